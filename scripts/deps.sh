@@ -1,0 +1,26 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build,
+# the program and the tests need, and only when one of them is missing.
+OSTRELK_PACKAGES=(
+  cmake make g++ pkg-config            # the build
+  qt6-base-dev qt6-serialport-dev      # Qt 6 Widgets, SerialPort, Test
+  libxcb1-dev                          # single-instance check on X11
+  xvfb xauth                           # headless X server for tests and run.sh
+  fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
+)
+ostrelk_install_deps() {
+  local missing=()
+  for p in "${OSTRELK_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+ostrelk_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+}
