@@ -1,0 +1,34 @@
+#include "appcontext.h"
+#include "tfterminal.h"
+#include "platform/qtserialdevice.h"
+#include "platform/singleinstance.h"
+#include "platform/widgetdialogs.h"
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char *argv[])
+{
+    // One copy per desktop: a second start ends before any window exists
+    // and writes nothing.
+    if (topLevelWindowExists(kMainTitle))
+        return 0;
+
+    QApplication app(argc, argv);
+    // The application name, not a display name: Qt would append a display
+    // name to every window title, and the title is what a second start
+    // looks for.
+    QApplication::setApplicationName(kAppTitle);
+
+    WidgetDialogs dialogs;
+    AppContext ctx(AppPaths::besideProgram(QCoreApplication::applicationFilePath()),
+                   std::make_unique<QtSerialDevice>(), dialogs);
+    TFTerminal FTerminal(ctx);
+    dialogs.setParent(&FTerminal);
+    if (const QScreen *s = FTerminal.screen()) {
+        QRect r = FTerminal.frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        FTerminal.move(r.topLeft());
+    }
+    FTerminal.show();
+    return app.exec();
+}

@@ -1,0 +1,64 @@
+#include "settings.h"
+#include "appcontext.h"
+#include "platform/inifile.h"
+#include "platform/portnames.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QByteArray kComm = "Comm";
+const QByteArray kDirectory = "Directory";
+const QByteArray kMonitoring = "Monitoring";
+
+StopBits stopBitsFromText(const QByteArray &t)
+{
+    if (t == "1.5")
+        return StopBits::OnePointFive;
+    if (t == "2")
+        return StopBits::Two;
+    return StopBits::One;
+}
+
+QByteArray stopBitsText(StopBits s)
+{
+    switch (s) {
+    case StopBits::OnePointFive: return "1.5";
+    case StopBits::Two: return "2";
+    case StopBits::One: break;
+    }
+    return "1";
+}
+} // namespace
+
+void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, OpenDialog &OP)
+{
+    const IniFile ini(paths.ini);
+    comm.setComPortNo(quint16(ini.readInteger(kComm, "Nom", 2)));
+    LineSettings line = comm.lineSettings();
+    line.baudRate = ini.readInteger(kComm, "BaudRate", 19200);
+    line.stopBits = stopBitsFromText(ini.readString(kComm, "StopBits", "1"));
+    line.byteSize = quint8(ini.readInteger(kComm, "ByteSize", 8));
+    comm.setLineSettings(line);
+    comm.setPortMap(readPortMap(ini));
+
+    const QString programDir = QFileInfo(paths.program).absolutePath() + QLatin1Char('/');
+    state.DirBas = QFile::decodeName(
+        ini.readString(kDirectory, "DirBas", QFile::encodeName(programDir)));
+    state.Period = quint16(ini.readInteger(kMonitoring, "Period", 1000));
+    OP.InitialDir = state.DirBas;
+}
+
+bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalState &state,
+                   QString *error)
+{
+    // Read afresh: whatever else the file holds now (the port mappings
+    // among it) is kept as it stands.
+    IniFile ini(paths.ini);
+    ini.writeInteger(kComm, "Nom", comm.ComPortNo());
+    ini.writeInteger(kComm, "BaudRate", comm.BaudRate());
+    ini.writeString(kComm, "StopBits", stopBitsText(comm.StopBits()));
+    ini.writeInteger(kComm, "ByteSize", comm.ByteSize());
+    ini.writeString(kDirectory, "DirBas", QFile::encodeName(state.DirBas));
+    ini.writeInteger(kMonitoring, "Period", state.Period);
+    return ini.save(error);
+}

@@ -1,0 +1,244 @@
+#include "tfterminal.h"
+#include "appcontext.h"
+#include "settings.h"
+#include "loader/uploader.h"
+#include "loader/uploadsources.h"
+#include "platform/errors.h"
+#include "port/portcommands.h"
+#include "terminal/commandedit.h"
+#include "terminal/commandline.h"
+#include "terminal/linesender.h"
+#include "terminal/receivepath.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+constexpr int kTabWidth = 80;
+constexpr int kTabCount = 5;
+} // namespace
+
+TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("FTerminal"));
+    m_ui.form = this;
+    buildControls();
+
+    auto &st = m_ctx.state;
+    m_receive = std::make_unique<ReceivePath>(st, m_ui);
+    m_sender = std::make_unique<LineSender>(st, m_ctx.Comm, m_ui);
+    m_commandLine = std::make_unique<CommandLine>(
+        st, m_ctx.Comm, *m_sender, m_ctx.dialogs, m_ui,
+        CommandLineActions{
+            [] {}, // the help page comes with the viewer
+            [this] { m_sources->pmLoadFileClick(); },
+            [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
+        });
+    m_uploader = std::make_unique<Uploader>(st, m_ctx.Comm, *m_sender, *m_receive, m_ui);
+    m_sources = std::make_unique<UploadSources>(st, *m_uploader, m_ctx.dialogs, m_ctx.OP, m_ui,
+                                                [this] { ShowTerminalMode(); });
+    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, m_ctx.dialogs, m_ctx.OP, m_ui);
+    wire();
+    FormCreate();
+}
+
+TFTerminal::~TFTerminal()
+{
+    // The form no longer takes dropped files.
+    setAcceptDrops(false);
+    m_ctx.Comm.setOnAfterReceive({});
+    m_ctx.Comm.setOnFatalError({});
+}
+
+QAction *TFTerminal::menuItem(const QString &name) const
+{
+    return m_ui.PM_Trm->findChild<QAction *>(name);
+}
+
+void TFTerminal::installTerminalReceiver()
+{
+    m_ctx.Comm.setOnAfterReceive([this](TnrComm *c, const char *b, quint32 n) {
+        m_receive->CommAfterReceive(c, b, n);
+    });
+}
+
+void TFTerminal::wire()
+{
+    Dialogs &d = m_ctx.dialogs;
+    installTerminalReceiver();
+    m_ctx.Comm.setOnFatalError([this](TnrComm *s, quint32 code, quint32 detail, const QString &msg,
+                                      bool &raise) { m_port->CommFatalError(s, code, detail, msg, raise); });
+
+    connect(m_ui.timProtect, &QTimer::timeout, this, d.guarded([this] { m_receive->timProtectTimer(); }));
+    connect(m_ui.Mterm, &QListWidget::itemClicked, this, d.guarded([this] { m_receive->MtermClick(); }));
+    m_ui.Mterm->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.Mterm, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { openPopup(m_ui.Mterm->viewport()->mapToGlobal(p)); });
+    connect(m_ui.edt, &CommandEdit::keyReleased, this,
+            [this, &d](int key, Qt::KeyboardModifiers mods, bool *handled) {
+                d.guard([&] { *handled = m_commandLine->EdtKeyUp(key, mods); });
+            });
+    connect(m_ui.TC, &QTabBar::currentChanged, this, [this, &d](int i) { d.guard([&] { TCChange(i); }); });
+
+    CommandLine *cl = m_commandLine.get();
+    connect(m_ui.spRun, &QToolButton::clicked, this, d.guarded([cl] { cl->spRunClick(); }));
+    connect(m_ui.spCont, &QToolButton::clicked, this, d.guarded([cl] { cl->spContClick(); }));
+    connect(m_ui.spStop, &QToolButton::clicked, this, d.guarded([cl] { cl->spStopClick(); }));
+    connect(m_ui.spNew, &QToolButton::clicked, this, d.guarded([cl] { cl->spNewClick(); }));
+    connect(m_ui.spLoad, &QToolButton::clicked, this, d.guarded([this] { m_sources->pmLoadFileClick(); }));
+
+    auto onItem = [this, &d](const char *name, std::function<void()> f) {
+        connect(menuItem(QString::fromLatin1(name)), &QAction::triggered, this, d.guarded(std::move(f)));
+    };
+    onItem("pmCommNom", [this] { m_port->pmCommNomClick(); });
+    onItem("pmCommParam", [this] { m_port->pmCommParamClick(); });
+    onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
+    onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
+    onItem("N7", [this] { m_sources->N7Click(); });
+}
+
+void TFTerminal::openPopup(const QPoint &globalPos)
+{
+    if (m_ui.PM_Trm->isEnabled())
+        m_ui.PM_Trm->popup(globalPos);
+}
+
+bool TFTerminal::SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho)
+{
+    return m_sender->SendOneStr(S, SendCr, WaitPrompt, CheckEcho);
+}
+
+void TFTerminal::FormCreate()
+{
+    setWindowTitle(kMainTitle);
+    readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
+    setMinimumWidth(kTabCount * kTabWidth + m_ui.Panel3->width() + 25);
+    setAcceptDrops(true);
+    layoutCommandLine();
+}
+
+void TFTerminal::layoutCommandLine()
+{
+    const QRect inner = m_ui.Panel2->contentsRect();
+    m_ui.Label1->setGeometry(inner.left(), inner.top(), inner.width(), m_ui.Label1->height());
+    const int labelBottom = m_ui.Label1->geometry().bottom() + 1;
+    const int top = m_ui.Label1->height() +
+                    (m_ui.Panel2->height() - m_ui.Label1->height() - m_ui.edt->height()) / 2;
+    m_ui.edt->setGeometry(1, std::max(top, labelBottom), m_ui.Panel2->width() - 2, m_ui.edt->height());
+    m_ui.edtMac->setGeometry(inner.left(), labelBottom, inner.width(), inner.bottom() + 1 - labelBottom);
+    m_ui.PB1->setGeometry(m_ui.Label1->geometry());
+}
+
+void TFTerminal::computeScreenLines()
+{
+    m_ctx.state.ScreenLines = quint16(m_ui.Mterm->height() / (Screen::FontHeight + 5));
+}
+
+void TFTerminal::FormActivate()
+{
+    layoutCommandLine();
+    if (m_ui.edt->isEnabled() && m_ui.edt->isVisible())
+        m_ui.edt->setFocus();
+    std::exception_ptr openFailure;
+    if (m_tag == 0) {
+        m_tag = 1;
+        try {
+            m_ctx.Comm.setActive(true);
+        } catch (const ECommError &) {
+            openFailure = std::current_exception();
+        }
+    }
+    computeScreenLines();
+    if (openFailure)
+        std::rethrow_exception(openFailure);
+}
+
+void TFTerminal::FormCanResize()
+{
+    computeScreenLines();
+    m_receive->trimScreen();
+}
+
+void TFTerminal::FormClose()
+{
+    QString reason;
+    if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, &reason))
+        m_ctx.dialogs.message(QStringLiteral("Не удалось записать файл настроек %1:\n%2")
+                                  .arg(m_ctx.paths.ini, reason));
+}
+
+void TFTerminal::TCChange(int index)
+{
+    if (index == 0)
+        ShowTerminalMode();
+}
+
+void TFTerminal::ShowTerminalMode()
+{
+    m_ui.edt->setEnabled(true);
+    m_ui.edt->show();
+    m_ui.edtMac->hide();
+    m_ui.Panel3->show();
+    for (QToolButton *sp : {m_ui.spRun, m_ui.spCont, m_ui.spStop, m_ui.spNew, m_ui.spLoad})
+        sp->setEnabled(true);
+    m_ui.Mterm->show();
+    m_ui.MViev->hide();
+    m_ui.lbMac->hide();
+    m_ui.Label2->setText(QStringLiteral("Windows - Терминал"));
+    m_ui.Label1->setText(QStringLiteral("Командная строка"));
+    m_ui.edt->setFocus();
+}
+
+bool TFTerminal::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        m_ctx.dialogs.guard([this] { FormActivate(); });
+    return QWidget::event(e);
+}
+
+bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize) {
+        if (watched == m_ui.Panel2)
+            layoutCommandLine();
+        else if (watched == m_ui.Mterm && m_tag != 0)
+            FormCanResize();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFTerminal::closeEvent(QCloseEvent *e)
+{
+    m_ctx.dialogs.guard([this] { FormClose(); });
+    e->accept();
+}
+
+void TFTerminal::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void TFTerminal::dropEvent(QDropEvent *e)
+{
+    QStringList files;
+    for (const QUrl &u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    e->acceptProposedAction();
+    if (!files.isEmpty())
+        m_ctx.dialogs.guard([this, files] { m_sources->WMDropFiles(files); });
+}

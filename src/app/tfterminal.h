@@ -1,0 +1,75 @@
+#pragma once
+// The main window: a thin form that owns the controls and wires them to one
+// collaborator per concern (receive path, line sender, command line, upload,
+// port settings). The working state lives in the AppContext.
+#include "terminal/controls.h"
+#include <QWidget>
+#include <memory>
+
+struct AppContext;
+class ReceivePath;
+class LineSender;
+class CommandLine;
+class Uploader;
+class UploadSources;
+class PortCommands;
+class QAction;
+
+inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
+
+class TFTerminal : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFTerminal(AppContext &ctx, QWidget *parent = nullptr);
+    ~TFTerminal() override;
+
+    AppContext &context() { return m_ctx; }
+    const Controls &controls() const { return m_ui; }
+    ReceivePath &receivePath() { return *m_receive; }
+    LineSender &sender() { return *m_sender; }
+    CommandLine &commandLine() { return *m_commandLine; }
+    Uploader &uploader() { return *m_uploader; }
+    UploadSources &uploadSources() { return *m_sources; }
+    PortCommands &portCommands() { return *m_port; }
+    QAction *menuItem(const QString &name) const;
+
+    // Event handlers of the form.
+    void FormCreate();
+    void FormActivate();
+    void FormCanResize();
+    void FormClose();
+    void TCChange(int index);
+    void ShowTerminalMode();
+
+    bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
+    // The terminal's receive handler goes (back) into the serial component.
+    void installTerminalReceiver();
+
+    int Tag() const { return m_tag; }
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void wire();
+    void layoutCommandLine();
+    void computeScreenLines();
+    void openPopup(const QPoint &globalPos);
+
+    AppContext &m_ctx;
+    Controls m_ui;
+    int m_tag = 0;
+    std::unique_ptr<ReceivePath> m_receive;
+    std::unique_ptr<LineSender> m_sender;
+    std::unique_ptr<CommandLine> m_commandLine;
+    std::unique_ptr<Uploader> m_uploader;
+    std::unique_ptr<UploadSources> m_sources;
+    std::unique_ptr<PortCommands> m_port;
+};

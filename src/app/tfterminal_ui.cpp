@@ -1,0 +1,196 @@
+// The controls of the main window and its popup menu.
+#include "icons.h"
+#include "tfterminal.h"
+#include "platform/fonts.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+template<class W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel *caption(QWidget *parent, const char *name, const QString &text, const QColor &bg)
+{
+    auto *l = named(new QLabel(text, parent), name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedHeight(16);
+    l->setFont(fixedsysFont(13));
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, bg);
+    p.setColor(QPalette::WindowText, Qt::yellow);
+    l->setPalette(p);
+    return l;
+}
+
+QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon &icon = {})
+{
+    auto *a = named(menu->addAction(icon, caption), name);
+    a->setIconVisibleInMenu(!icon.isNull());
+    return a;
+}
+} // namespace
+
+void TFTerminal::buildControls()
+{
+    resize(675, 526);
+    setMinimumHeight(400);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Screen area: its caption, then the screen, the viewer and the quick-call
+    // list, of which one is shown at a time.
+    m_ui.Panel1 = named(new QWidget(this), "Panel1");
+    auto *screenArea = new QVBoxLayout(m_ui.Panel1);
+    screenArea->setContentsMargins(0, 0, 0, 0);
+    screenArea->setSpacing(0);
+    m_ui.Label2 = caption(m_ui.Panel1, "Label2", QStringLiteral("Windows - Терминал"),
+                          palette().color(QPalette::Highlight).darker(150));
+    screenArea->addWidget(m_ui.Label2);
+    m_ui.Mterm = named(new Screen(m_ui.Panel1), "Mterm");
+    screenArea->addWidget(m_ui.Mterm, 1);
+    m_ui.Mterm->installEventFilter(this);
+    m_ui.MViev = named(new QTextEdit(m_ui.Panel1), "MViev");
+    m_ui.MViev->setFont(fixedsysFont(Screen::FontHeight));
+    m_ui.MViev->setLineWrapMode(QTextEdit::NoWrap);
+    m_ui.MViev->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ui.MViev->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    {
+        QPalette p = m_ui.MViev->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+        m_ui.MViev->setPalette(p);
+    }
+    m_ui.MViev->hide();
+    screenArea->addWidget(m_ui.MViev, 1);
+    m_ui.lbMac = named(new QListWidget(m_ui.Panel1), "lbMac");
+    m_ui.lbMac->hide();
+    screenArea->addWidget(m_ui.lbMac, 1);
+    root->addWidget(m_ui.Panel1, 1);
+
+    m_ui.Splitter1 = named(new QFrame(this), "Splitter1");
+    m_ui.Splitter1->setFixedHeight(3);
+    root->addWidget(m_ui.Splitter1);
+
+    // Command panel: its caption on top; the command line (or the quick-call
+    // name box) under it is placed by hand, as the window lays it out.
+    m_ui.Panel2 = named(new QFrame(this), "Panel2");
+    static_cast<QFrame *>(m_ui.Panel2)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    static_cast<QFrame *>(m_ui.Panel2)->setLineWidth(2);
+    m_ui.Panel2->setFixedHeight(46);
+    m_ui.Label1 = caption(m_ui.Panel2, "Label1", QStringLiteral("Командная строка"), QColor(0, 0, 160));
+    m_ui.edt = named(new CommandEdit(m_ui.Panel2), "edt");
+    m_ui.edtMac = named(new QLineEdit(m_ui.Panel2), "edtMac");
+    m_ui.edtMac->hide();
+    m_ui.PB1 = named(new QProgressBar(m_ui.Panel2), "PB1");
+    m_ui.PB1->setRange(0, 100);
+    m_ui.PB1->setValue(0);
+    m_ui.PB1->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: black; color: white; text-align: center; }"
+        "QProgressBar::chunk { background: navy; }"));
+    m_ui.PB1->hide();
+    m_ui.Panel2->installEventFilter(this);
+    root->addWidget(m_ui.Panel2);
+
+    m_ui.stBar = named(new StatusBar(this), "stBar");
+    root->addWidget(m_ui.stBar);
+
+    // Tab row: the tabs at the bottom, the speed-button panel at its right.
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 2, 1);
+    tabRow->setSpacing(0);
+    m_ui.TC = named(new QTabBar(this), "TC");
+    m_ui.TC->setShape(QTabBar::RoundedSouth);
+    m_ui.TC->setDrawBase(false);
+    m_ui.TC->setExpanding(false);
+    m_ui.TC->setStyleSheet(QStringLiteral("QTabBar::tab { width: 80px; height: 22px; }"));
+    for (const char *t : {"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"})
+        m_ui.TC->addTab(QString::fromUtf8(t));
+    m_ui.TC->setCurrentIndex(0);
+    tabRow->addWidget(m_ui.TC);
+    tabRow->addStretch(1);
+    m_ui.Panel3 = named(new QWidget(this), "Panel3");
+    m_ui.Panel3->setFixedSize(151, 22);
+    struct Button { QToolButton **slot; const char *name; const char *tip; QIcon icon; int left; };
+    const Button buttons[] = {
+        {&m_ui.spRun, "spRun", "Run <F9>", icons::run(), 0},
+        {&m_ui.spCont, "spCont", "Continue", icons::cont(), 24},
+        {&m_ui.spStop, "spStop", "Стоп <F8>", icons::stop(), 48},
+        {&m_ui.spNew, "spNew", "New", icons::fresh(), 96},
+        {&m_ui.spLoad, "spLoad", "Загрузка файла", icons::load(), 120},
+    };
+    for (const Button &b : buttons) {
+        auto *sp = named(new QToolButton(m_ui.Panel3), b.name);
+        sp->setGeometry(b.left, 0, 23, 22);
+        sp->setToolTip(QString::fromUtf8(b.tip));
+        sp->setIcon(b.icon);
+        sp->setAutoRaise(true);
+        sp->setFocusPolicy(Qt::NoFocus);
+        *b.slot = sp;
+    }
+    tabRow->addWidget(m_ui.Panel3);
+    root->addLayout(tabRow);
+
+    m_ui.timProtect = named(new QTimer(this), "timProtect");
+    m_ui.timProtect->setInterval(500);
+    m_ui.timProtect->setSingleShot(false);
+
+    buildMenu();
+}
+
+void TFTerminal::buildMenu()
+{
+    auto *pm = m_ui.PM_Trm = named(new QMenu(this), "PM_Trm");
+    QMenu *set = pm->addMenu(icons::settings(), QStringLiteral("Установить"));
+    set->menuAction()->setObjectName(QStringLiteral("pmSet"));
+    item(set, "pmCommNom", QStringLiteral("Номер Comm порта"), icons::settings());
+    item(set, "pmCommParam", QStringLiteral("Параметры Comm порта"), icons::settings());
+    set->addSeparator();
+    item(set, "pmSetDir", QStringLiteral("Директорию файлов *.bas"), icons::load());
+    set->addSeparator();
+    item(set, "pmPeriodMon", QStringLiteral("Период мониторинга"), icons::monitor());
+    pm->addSeparator();
+    item(pm, "pmVievFile", QStringLiteral("Просмотр"), icons::view());
+    item(pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load());
+    item(pm, "N7", QStringLiteral("Загрузка из  буфера"), icons::load());
+    pm->addSeparator();
+    item(pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
+    pm->addSeparator();
+    item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop());
+    item(pm, "N4", QStringLiteral("Пуск програмы"), icons::run());
+    pm->addSeparator();
+    QMenu *quick = pm->addMenu(icons::quick(), QStringLiteral("Быстрый вызов"));
+    quick->setObjectName(QStringLiteral("QuickMenu"));
+    quick->menuAction()->setObjectName(QStringLiteral("Quick"));
+    for (int n = 0; n < 10; ++n) {
+        QAction *qc = quick->addAction(icons::quick(), QString());
+        qc->setObjectName(QStringLiteral("QC%1").arg(n));
+        qc->setData(n); // the tag: which entry it calls
+        qc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
+        qc->setShortcutContext(Qt::WidgetShortcut);
+        qc->setVisible(false);
+        m_ui.Mterm->addAction(qc); // the shortcuts act while the screen has the focus
+    }
+    item(pm, "QuickEditor", QStringLiteral("Редактор"), icons::quick());
+    pm->addSeparator();
+    item(pm, "SaveProgrAs", QStringLiteral("Сохранить программу как..."), icons::save());
+    pm->addSeparator();
+    item(pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Where a program to upload comes from: the open dialog, a file dropped on
+// the window, the clipboard.
+#include "terminal/controls.h"
+#include <QStringList>
+#include <functional>
+
+struct TerminalState;
+struct OpenDialog;
+class Uploader;
+class Dialogs;
+
+class UploadSources
+{
+public:
+    UploadSources(TerminalState &state, Uploader &uploader, Dialogs &dialogs, OpenDialog &OP,
+                  const Controls &ui, std::function<void()> showTerminalMode);
+
+    void pmLoadFileClick();
+    void WMDropFiles(const QStringList &files);
+    void N7Click();
+
+private:
+    TerminalState &m_state;
+    Uploader &m_uploader;
+    Dialogs &m_dialogs;
+    OpenDialog &m_OP;
+    Controls m_ui;
+    std::function<void()> m_showTerminalMode;
+};

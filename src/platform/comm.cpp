@@ -1,0 +1,137 @@
+#include "comm.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "serialdevice.h"
+#include <QTimer>
+
+TnrComm::TnrComm(std::unique_ptr<SerialDevice> device, QObject *parent)
+    : QObject(parent), m_device(std::move(device))
+{
+    connect(m_device.get(), &SerialDevice::readyRead, this, &TnrComm::onReadyRead);
+    connect(m_device.get(), &SerialDevice::lost, this, &TnrComm::onLost);
+}
+
+TnrComm::~TnrComm()
+{
+    m_device->close();
+}
+
+void TnrComm::setComPortNo(quint16 n)
+{
+    if (Active()) {
+        m_device->close();
+        m_portNo = n;
+        emit activeChanged(false);
+        setActive(true);
+    } else {
+        m_portNo = n;
+    }
+}
+
+void TnrComm::setLineSettings(const LineSettings &s)
+{
+    m_line = s;
+    if (Active())
+        m_device->apply(m_line);
+}
+
+void TnrComm::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
+void TnrComm::setByteSize(quint8 v) { auto s = m_line; s.byteSize = v; setLineSettings(s); }
+void TnrComm::setParity(::Parity v) { auto s = m_line; s.parity = v; setLineSettings(s); }
+void TnrComm::setStopBits(::StopBits v) { auto s = m_line; s.stopBits = v; setLineSettings(s); }
+void TnrComm::setStreamProtocol(::StreamProtocol v) { auto s = m_line; s.flow = v; setLineSettings(s); }
+
+bool TnrComm::Active() const
+{
+    return m_device->isOpen();
+}
+
+QString TnrComm::deviceName() const
+{
+    return portName(m_portNo);
+}
+
+QString TnrComm::devicePath() const
+{
+    return portDevicePath(m_portNo, m_portMap);
+}
+
+void TnrComm::setActive(bool on)
+{
+    if (on == Active())
+        return;
+    if (!on) {
+        m_device->close();
+        emit activeChanged(false);
+        return;
+    }
+    QString reason;
+    const QString path = devicePath();
+    if (path.isEmpty())
+        reason = QStringLiteral("No device is assigned to this port number.");
+    else if (m_device->open(path, m_line, &reason)) {
+        emit activeChanged(true);
+        return;
+    }
+    const QString msg = QStringLiteral("Device \"%1\" Open Error !!!\r%2").arg(deviceName(), reason);
+    bool raise = true;
+    if (m_onFatal)
+        m_onFatal(this, 1, 0, msg, raise);
+    if (raise)
+        throw ECommError(msg);
+}
+
+void TnrComm::SendByte(char b)
+{
+    if (Active())
+        m_device->write(QByteArray(1, b));
+}
+
+void TnrComm::SendString(const QByteArray &s)
+{
+    if (Active() && !s.isEmpty())
+        m_device->write(s);
+}
+
+void TnrComm::SendBlock(const char *data, int count)
+{
+    if (Active() && count > 0)
+        m_device->write(QByteArray(data, count));
+}
+
+void TnrComm::PurgeIn()
+{
+    if (Active())
+        m_device->discardInput();
+}
+
+void TnrComm::onReadyRead()
+{
+    const QByteArray bytes = m_device->readAll();
+    if (bytes.isEmpty() || !m_onReceive)
+        return;
+    try {
+        m_onReceive(this, bytes.constData(), quint32(bytes.size()));
+    } catch (const std::exception &e) {
+        reportReceiveError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TnrComm::onLost(const QString &reason)
+{
+    emit activeChanged(false);
+    reportReceiveError(QStringLiteral("Device \"%1\" lost !!!\r%2").arg(deviceName(), reason));
+}
+
+void TnrComm::reportReceiveError(const QString &text)
+{
+    bool raise = true;
+    if (m_onFatal)
+        m_onFatal(this, 1, 0, text, raise);
+    // The receive path never opens a box itself: QSerialPort would not
+    // deliver more bytes while its slot still runs.
+    if (m_dialogs) {
+        Dialogs *d = m_dialogs;
+        QTimer::singleShot(0, this, [d, text] { d->error(text); });
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The serial component: one port with its line parameters, send operations,
+// a swappable receive handler and the fatal-error event. Everything runs on
+// the window thread; the device signals readiness and the component hands
+// every byte waiting at that moment to the receive handler in one call.
+#include "linesettings.h"
+#include "portnames.h"
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class SerialDevice;
+class Dialogs;
+
+class TnrComm : public QObject
+{
+    Q_OBJECT
+public:
+    using ReceiveHandler = std::function<void(TnrComm *com, const char *buffer, quint32 received)>;
+    using FatalErrorHandler = std::function<void(TnrComm *sender, quint32 errorCode, quint32 detail,
+                                                 const QString &errorMsg, bool &raiseException)>;
+
+    explicit TnrComm(std::unique_ptr<SerialDevice> device, QObject *parent = nullptr);
+    ~TnrComm() override;
+
+    quint16 ComPortNo() const { return m_portNo; }
+    // While open: closes, renumbers and reopens (which may raise ECommError).
+    void setComPortNo(quint16 n);
+
+    qint32 BaudRate() const { return m_line.baudRate; }
+    void setBaudRate(qint32 v);
+    quint8 ByteSize() const { return m_line.byteSize; }
+    void setByteSize(quint8 v);
+    ::Parity Parity() const { return m_line.parity; }
+    void setParity(::Parity v);
+    ::StopBits StopBits() const { return m_line.stopBits; }
+    void setStopBits(::StopBits v);
+    ::StreamProtocol StreamProtocol() const { return m_line.flow; }
+    void setStreamProtocol(::StreamProtocol v);
+    const LineSettings &lineSettings() const { return m_line; }
+    void setLineSettings(const LineSettings &s);
+
+    bool Active() const;
+    // true opens the port numbered ComPortNo (nothing if already open). On
+    // failure OnFatalError runs with code 1 and, unless it cleared
+    // raiseException, ECommError ends the calling handler.
+    void setActive(bool on);
+
+    // The device name, "COM" + number, and where it lives on this system.
+    QString deviceName() const;
+    QString devicePath() const;
+    void setPortMap(const PortMap &map) { m_portMap = map; }
+    const PortMap &portMap() const { return m_portMap; }
+
+    // Sends do nothing while the port is closed.
+    void SendByte(char b);
+    void SendString(const QByteArray &s);
+    void SendBlock(const char *data, int count);
+    void PurgeIn();
+
+    void setOnAfterReceive(ReceiveHandler h) { m_onReceive = std::move(h); }
+    void setOnFatalError(FatalErrorHandler h) { m_onFatal = std::move(h); }
+    // Where errors raised while received bytes are handled are shown; the box
+    // is opened after the receive event has returned, never inside it.
+    void setDialogs(Dialogs *d) { m_dialogs = d; }
+
+    SerialDevice &device() { return *m_device; }
+
+signals:
+    void activeChanged(bool open);
+
+private:
+    void onReadyRead();
+    void onLost(const QString &reason);
+    void reportReceiveError(const QString &text);
+
+    std::unique_ptr<SerialDevice> m_device;
+    quint16 m_portNo = 2;
+    LineSettings m_line;
+    PortMap m_portMap;
+    ReceiveHandler m_onReceive;
+    FatalErrorHandler m_onFatal;
+    Dialogs *m_dialogs = nullptr;
+};

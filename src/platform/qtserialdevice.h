@@ -1,0 +1,24 @@
+#pragma once
+#include "serialdevice.h"
+#include <QSerialPort>
+
+// The real line, over QSerialPort.
+class QtSerialDevice : public SerialDevice
+{
+    Q_OBJECT
+public:
+    explicit QtSerialDevice(QObject *parent = nullptr);
+
+    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    void close() override;
+    bool isOpen() const override;
+    void apply(const LineSettings &settings) override;
+    void write(const QByteArray &bytes) override;
+    QByteArray readAll() override;
+    void discardInput() override;
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+};

@@ -1,0 +1,61 @@
+#include "widgetdialogs.h"
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+void WidgetDialogs::message(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void WidgetDialogs::error(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+QString qtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+bool WidgetDialogs::openFile(OpenDialog &op)
+{
+    QFileDialog dlg(m_parent, op.Title.isEmpty() ? kAppTitle : op.Title);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters(qtFileFilter(op.Filter).split(QStringLiteral(";;")));
+    if (!op.InitialDir.isEmpty())
+        dlg.setDirectory(op.InitialDir);
+    if (!op.FileName.isEmpty())
+        dlg.selectFile(op.FileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    op.FileName = dlg.selectedFiles().first();
+    return true;
+}
+
+std::optional<QString> WidgetDialogs::chooseFolder(const QString &instruction, const QString &root)
+{
+    QFileDialog dlg(m_parent, instruction);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setDirectory(root);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+bool WidgetDialogs::editLineSettings(const QString &, LineSettings &)
+{
+    // The line-parameter dialog is provided by the port settings.
+    return false;
+}

@@ -1,0 +1,96 @@
+#include "commandedit.h"
+#include "platform/codepage.h"
+#include "platform/fonts.h"
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace {
+class UpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+CommandEdit::CommandEdit(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(HistorySize);
+    setFont(fixedsysFont(13));
+    lineEdit()->setMaxLength(MaxLength);
+    lineEdit()->setValidator(new UpperCaseValidator(this));
+    // Key events reach the inner line edit; unhandled ones would travel on
+    // to the combo box, so only the line edit is watched.
+    lineEdit()->installEventFilter(this);
+    setCompleter(nullptr);
+}
+
+void CommandEdit::setText(const QString &t)
+{
+    setEditText(t.toUpper().left(MaxLength));
+}
+
+void CommandEdit::clearText()
+{
+    setEditText(QString());
+}
+
+QByteArray CommandEdit::ansiText() const
+{
+    return codepage::unicodeToAnsi(currentText());
+}
+
+void CommandEdit::putCaretAtEnd()
+{
+    lineEdit()->deselect();
+    lineEdit()->setCursorPosition(lineEdit()->text().size());
+}
+
+QStringList CommandEdit::history() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << itemText(i);
+    return out;
+}
+
+void CommandEdit::remember(const QString &t)
+{
+    // Changing the list must not change what the operator sees typed.
+    const QString shown = currentText();
+    const int found = findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0)
+        removeItem(found);
+    insertItem(0, t);
+    while (count() > HistorySize)
+        removeItem(count() - 1);
+    setCurrentIndex(-1);
+    setEditText(shown);
+}
+
+bool CommandEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->isAutoRepeat())
+            return true;
+        bool handled = false;
+        emit keyReleased(ke->key(), ke->modifiers(), &handled);
+        if (handled)
+            return true;
+    } else if (event->type() == QEvent::KeyPress) {
+        // Enter and F4 act on release; their press must not let the combo box
+        // commit an entry or open its list on its own.
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_F4)
+            return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The command line: an editable combo box whose drop-down list is the
+// command history. Letters are forced to upper case as they are typed and
+// whenever the text is set, so what is read back is what is shown.
+#include <QByteArray>
+#include <QComboBox>
+
+class CommandEdit : public QComboBox
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxLength = 80;
+    static constexpr int HistorySize = 10;
+
+    explicit CommandEdit(QWidget *parent = nullptr);
+
+    QString text() const { return currentText(); }
+    void setText(const QString &t);
+    void clearText();
+    // The text in the window code page.
+    QByteArray ansiText() const;
+    void putCaretAtEnd();
+
+    QStringList history() const;
+    // Moves t to the top of the history; at most HistorySize entries stay.
+    void remember(const QString &t);
+
+signals:
+    // Emitted on the release of a key (auto-repeat excluded), before any
+    // default handling; set *handled to stop the default handling.
+    void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,67 @@
+#include "screen.h"
+#include "platform/codepage.h"
+#include "platform/fonts.h"
+#include <QStyledItemDelegate>
+
+namespace {
+class FixedRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(Screen::RowHeight);
+        return s;
+    }
+};
+} // namespace
+
+Screen::Screen(QWidget *parent) : QListWidget(parent)
+{
+    setFont(fixedsysFont(FontHeight));
+    setUniformItemSizes(true);
+    setItemDelegate(new FixedRowDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+}
+
+QString Screen::line(int i) const
+{
+    const QListWidgetItem *it = item(i);
+    return it ? it->text() : QString();
+}
+
+QStringList Screen::lines() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << item(i)->text();
+    return out;
+}
+
+void Screen::addLine(const QByteArray &ansi)
+{
+    addItem(codepage::ansiToUnicode(ansi));
+}
+
+void Screen::setLastLine(const QByteArray &ansi)
+{
+    if (QListWidgetItem *it = item(count() - 1))
+        it->setText(codepage::ansiToUnicode(ansi));
+}
+
+QByteArray Screen::lastLineAnsi() const
+{
+    return count() ? codepage::unicodeToAnsi(item(count() - 1)->text()) : QByteArray();
+}
+
+void Screen::removeFirst()
+{
+    delete takeItem(0);
+}

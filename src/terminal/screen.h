@@ -1,0 +1,26 @@
+#pragma once
+// The terminal screen: one row per received line, oldest first. Rows are
+// exactly RowHeight pixels, so the capacity the window computes from its
+// height is what the operator sees.
+#include <QByteArray>
+#include <QListWidget>
+#include <QStringList>
+
+class Screen : public QListWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FontHeight = 11;
+    static constexpr int RowHeight = FontHeight + 5;
+
+    explicit Screen(QWidget *parent = nullptr);
+
+    int lineCount() const { return count(); }
+    QString line(int i) const;
+    QStringList lines() const;
+    // Appends a line given in the window code page.
+    void addLine(const QByteArray &ansi);
+    void setLastLine(const QByteArray &ansi);
+    QByteArray lastLineAnsi() const;
+    void removeFirst();
+};

@@ -1,0 +1,115 @@
+#include "fakecontroller.h"
+
+FakeController::FakeController(QObject *parent) : SerialDevice(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &FakeController::pump);
+}
+
+bool FakeController::open(const QString &location, const LineSettings &settings, QString *error)
+{
+    openedLocation = location;
+    if (failOpen) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    m_open = true;
+    ++openCount;
+    applied = settings;
+    return true;
+}
+
+void FakeController::close()
+{
+    m_open = false;
+    m_rx.clear();
+    m_queue.clear();
+}
+
+void FakeController::write(const QByteArray &bytes)
+{
+    if (!m_open)
+        return;
+    writes << bytes;
+    for (char b : bytes) {
+        sent.append(b);
+        if (onByte)
+            onByte(b);
+        else
+            react(b);
+    }
+}
+
+void FakeController::react(char b)
+{
+    const int index = int(sent.size()) - 1;
+    switch (b) {
+    case '\n':
+    case '\0':
+    case '\xE8':
+    case '\xA0':
+        return;
+    case '\x03':
+        m_line.clear();
+        if (answer)
+            deliver("\r\n>");
+        return;
+    case '\r': {
+        if (!answer)
+            return;
+        QByteArray reply = "\r\n";
+        const QByteArray key = m_line.toUpper();
+        for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+            if (it.key().toUpper() == key)
+                for (const QByteArray &l : it.value())
+                    reply += l + "\r\n";
+        m_line.clear();
+        if (splitPrompt) {
+            deliver(reply);
+            deliver(">");
+        } else {
+            deliver(reply + "\r\n>");
+        }
+        return;
+    }
+    default:
+        m_line.append(b);
+        if (echo)
+            deliver(QByteArray(1, garble.value(index, b)));
+    }
+}
+
+void FakeController::deliver(const QByteArray &chunk)
+{
+    m_queue << chunk;
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void FakeController::pump()
+{
+    if (m_queue.isEmpty())
+        return;
+    m_rx += m_queue.takeFirst();
+    if (m_open)
+        emit readyRead();
+    else
+        m_rx.clear();
+    if (!m_queue.isEmpty())
+        m_timer.start();
+}
+
+QByteArray FakeController::readAll()
+{
+    QByteArray out;
+    out.swap(m_rx);
+    return out;
+}
+
+void FakeController::hangUp(const QString &reason)
+{
+    close();
+    emit lost(reason);
+}

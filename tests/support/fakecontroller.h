@@ -1,0 +1,62 @@
+#pragma once
+// An in-process controller behind the serial interface. Each chunk it sends
+// arrives in a receive event of its own, so a test decides exactly how the
+// bytes are grouped. By default it speaks like the controller: echoes every
+// byte, answers CR with CR LF, the reply lines and CR LF ">".
+#include "platform/serialdevice.h"
+#include <QList>
+#include <QMap>
+#include <QTimer>
+#include <functional>
+
+class FakeController : public SerialDevice
+{
+    Q_OBJECT
+public:
+    explicit FakeController(QObject *parent = nullptr);
+
+    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    void apply(const LineSettings &settings) override { applied = settings; ++applyCount; }
+    void write(const QByteArray &bytes) override;
+    QByteArray readAll() override;
+    void discardInput() override { m_rx.clear(); }
+
+    // Queues one chunk; it arrives in its own receive event.
+    void deliver(const QByteArray &chunk);
+    bool idle() const { return m_queue.isEmpty() && m_rx.isEmpty(); }
+    // The device goes away as an unplugged adapter does.
+    void hangUp(const QString &reason = QStringLiteral("Input/output error"));
+
+    // Behaviour, set by the test.
+    bool failOpen = false;
+    QString openError = QStringLiteral("No such file or directory");
+    bool echo = true;       // echo every byte but CR, LF and the break bytes
+    bool answer = true;     // answer CR and the stop byte with the prompt
+    bool splitPrompt = false; // CR LF and ">" in two chunks
+    // Bytes whose echo is replaced (a garbled line), by index of the byte written.
+    QMap<int, char> garble;
+    // Lines answered to a command line (as typed, letter case ignored).
+    QMap<QByteArray, QList<QByteArray>> replies;
+    // Replaces the built-in behaviour for each byte written.
+    std::function<void(char byte)> onByte;
+
+    // What the controller saw.
+    QByteArray sent;
+    QList<QByteArray> writes;
+    QString openedLocation;
+    int openCount = 0;
+    LineSettings applied;
+    int applyCount = 0;
+
+private:
+    void react(char byte);
+    void pump();
+
+    bool m_open = false;
+    QByteArray m_line;
+    QByteArray m_rx;
+    QList<QByteArray> m_queue;
+    QTimer m_timer;
+};

@@ -1,0 +1,77 @@
+#include "rig.h"
+#include "platform/qtserialdevice.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+Rig::Rig() : Rig(Options{}) {}
+
+Rig::Rig(const Options &o)
+{
+    const QString program = m_dir.filePath(QStringLiteral("ostrelk"));
+    QByteArray ini = o.ini;
+    if (!o.realPortPath.isEmpty())
+        ini += "\r\n[Ports]\r\nCOM2=" + QFile::encodeName(o.realPortPath) + "\r\n";
+    if (!ini.isEmpty()) {
+        QFile f(m_dir.filePath(QStringLiteral("ostrelk.ini")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ini);
+    }
+    std::unique_ptr<SerialDevice> device;
+    if (o.realPortPath.isEmpty()) {
+        auto fake = std::make_unique<FakeController>();
+        m_fake = fake.get();
+        device = std::move(fake);
+    } else {
+        device = std::make_unique<QtSerialDevice>();
+    }
+    m_ctx = std::make_unique<AppContext>(AppPaths::besideProgram(program), std::move(device), dialogs);
+    m_window = std::make_unique<TFTerminal>(*m_ctx);
+    if (o.activate)
+        activate();
+}
+
+Rig::~Rig()
+{
+    m_window.reset();
+    m_ctx.reset();
+}
+
+void Rig::activate()
+{
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
+        dialogs.guard([this] { m_window->FormActivate(); });
+}
+
+QStringList Rig::screen() const
+{
+    return m_window->controls().Mterm->lines();
+}
+
+QString Rig::status() const
+{
+    return m_window->controls().stBar->SimpleText();
+}
+
+void Rig::enter(const QString &text)
+{
+    ui().edt->setText(text);
+    key(Qt::Key_Return);
+}
+
+void Rig::key(int k, Qt::KeyboardModifiers mods)
+{
+    QTest::keyRelease(ui().edt->lineEdit(), Qt::Key(k), mods);
+}
+
+bool Rig::settle(int timeoutMs)
+{
+    if (!m_fake)
+        return true;
+    return QTest::qWaitFor([this] { return m_fake->idle(); }, timeoutMs);
+}

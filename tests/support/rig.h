@@ -1,0 +1,49 @@
+#pragma once
+// The real main window on a fresh state, files in a temporary folder, the
+// scripted dialogs, and either the fake controller or a real serial port.
+#include "app/appcontext.h"
+#include "app/tfterminal.h"
+#include "fakecontroller.h"
+#include "scripteddialogs.h"
+#include <QTemporaryDir>
+#include <memory>
+
+class Rig
+{
+public:
+    struct Options
+    {
+        QByteArray ini;       // settings file contents written before start
+        QString realPortPath; // non-empty: a real QSerialPort on this path as COM2
+        bool activate = true; // show and activate the window
+    };
+
+    Rig();
+    explicit Rig(const Options &o);
+    ~Rig();
+
+    TFTerminal &w() { return *m_window; }
+    AppContext &ctx() { return *m_ctx; }
+    TerminalState &state() { return m_ctx->state; }
+    const Controls &ui() const { return m_window->controls(); }
+    FakeController &fake() { return *m_fake; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    void activate();
+    QStringList screen() const;
+    QString status() const;
+    // Types text into the command line and releases Enter, as the operator does.
+    void enter(const QString &text);
+    // Releases a key in the command line.
+    void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    // Until the fake controller has delivered everything it queued.
+    bool settle(int timeoutMs = 5000);
+
+    ScriptedDialogs dialogs;
+
+private:
+    QTemporaryDir m_dir;
+    FakeController *m_fake = nullptr;
+    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<TFTerminal> m_window;
+};

@@ -1,0 +1,159 @@
+// How received bytes become screen lines, whatever their grouping.
+#include "rig.h"
+#include "terminal/linesender.h"
+#include "terminal/receivepath.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include <QLineEdit>
+#include <QTimer>
+#include <QTest>
+
+class TestReceivePath : public QObject
+{
+    Q_OBJECT
+private slots:
+    void chunking_data();
+    void chunking();
+    void capacityKeepsScreenLinesPlusOne();
+    void resizeRecomputesCapacityAndTrims();
+    void timerAppendsUnfinishedLine();
+    void timerWithEmptyScreenShowsNothing();
+    void receiveRestartsRunningTimerOnly();
+    void clickCopiesLineIntoCommandLine();
+};
+
+void TestReceivePath::chunking_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<bool>("prompt");
+
+    using L = QList<QByteArray>;
+    QTest::newRow("two lines in one event") << L{"A\r\nB\r\n"} << QStringList{"A", "B"} << QByteArray() << false;
+    QTest::newRow("two empty lines") << L{"\r\n\r\n"} << QStringList{"", ""} << QByteArray() << false;
+    QTest::newRow("line split after CR") << L{"ab\r", "\nc"} << QStringList{"ab"} << QByteArray("c") << false;
+    QTest::newRow("prompt in one event") << L{"\r\n>"} << QStringList{"", ">"} << QByteArray() << true;
+    QTest::newRow("prompt split from CR LF") << L{"\r\n", ">"} << QStringList{"", ">"} << QByteArray() << false;
+    QTest::newRow("prompt and blank stay") << L{"> "} << QStringList{} << QByteArray("> ") << false;
+    QTest::newRow("question and letter stay") << L{"?x"} << QStringList{} << QByteArray("?x") << false;
+    QTest::newRow("input question alone") << L{"?"} << QStringList{"?"} << QByteArray() << false;
+    QTest::newRow("answer with prompt") << L{"PRINT X", "\r\n25\r\n\r\n>"}
+                                        << QStringList{"PRINT X", "25", "", ">"} << QByteArray() << true;
+    QTest::newRow("prompt seen before lines leave") << L{"x\r\n>y"} << QStringList{"x"} << QByteArray(">y") << true;
+    QTest::newRow("cyrillic from the controller") << L{"\x8F\xE0\xA8\xA2\xA5\xE2\r\n"}
+                                                  << QStringList{QStringLiteral("Привет")} << QByteArray() << false;
+}
+
+void TestReceivePath::chunking()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, rest);
+    QFETCH(bool, prompt);
+
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    int events = 0;
+    TnrComm &comm = rig.ctx().Comm;
+    comm.setOnAfterReceive([&](TnrComm *c, const char *b, quint32 n) {
+        ++events;
+        rig.w().receivePath().CommAfterReceive(c, b, n);
+    });
+    for (const QByteArray &c : chunks)
+        rig.fake().deliver(c);
+    QVERIFY(rig.settle());
+    QCOMPARE(events, chunks.size());
+    QCOMPARE(rig.screen(), lines);
+    QCOMPARE(rig.state().RxText, rest);
+    QCOMPARE(rig.state().PromptSeen, prompt);
+    QVERIFY(rig.state().RxSeen);
+}
+
+void TestReceivePath::capacityKeepsScreenLinesPlusOne()
+{
+    Rig rig;
+    rig.state().ScreenLines = 3;
+    rig.fake().deliver("1\r\n2\r\n3\r\n4\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), (QStringList{"1", "2", "3", "4"}));
+    rig.fake().deliver("5\r\n");
+    rig.fake().deliver("\r\n>");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), (QStringList{"4", "5", "", ">"}));
+}
+
+void TestReceivePath::resizeRecomputesCapacityAndTrims()
+{
+    Rig rig;
+    rig.w().resize(700, 700);
+    QTRY_COMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / Screen::RowHeight);
+    QByteArray many;
+    for (int i = 0; i < 60; ++i)
+        many += QByteArray::number(i) + "\r\n";
+    rig.fake().deliver(many);
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen().size(), rig.state().ScreenLines + 1);
+
+    rig.w().resize(700, 450);
+    QTRY_COMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / Screen::RowHeight);
+    QCOMPARE(rig.screen().size(), int(rig.state().ScreenLines));
+    QCOMPARE(rig.screen().last(), QStringLiteral("59"));
+}
+
+void TestReceivePath::timerAppendsUnfinishedLine()
+{
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    rig.fake().deliver("first\r\n");
+    QVERIFY(rig.settle());
+    rig.w().sender().armTimer();
+    rig.fake().deliver("abc");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
+    QVERIFY(!rig.ui().timProtect->isActive());
+    QCOMPARE(rig.screen(), (QStringList{"firstabc"}));
+    QCOMPARE(rig.state().RxText, QByteArray("abc"));
+    // The rest of the line arrives: the whole line is added, its start twice.
+    rig.fake().deliver("def\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), (QStringList{"firstabc", "abcdef"}));
+}
+
+void TestReceivePath::timerWithEmptyScreenShowsNothing()
+{
+    Rig rig;
+    rig.w().sender().armTimer();
+    rig.fake().deliver("abc");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
+    QVERIFY(rig.screen().isEmpty());
+}
+
+void TestReceivePath::receiveRestartsRunningTimerOnly()
+{
+    Rig rig;
+    rig.fake().deliver("x");
+    QVERIFY(rig.settle());
+    QVERIFY(!rig.ui().timProtect->isActive()); // a disabled timer stays disabled
+    rig.w().sender().armTimer();
+    rig.fake().deliver("y");
+    QVERIFY(rig.settle());
+    QVERIFY(rig.ui().timProtect->isActive());
+}
+
+void TestReceivePath::clickCopiesLineIntoCommandLine()
+{
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    rig.fake().deliver("10 print x\r\n20 goto 10\r\n");
+    QVERIFY(rig.settle());
+    Screen *screen = rig.ui().Mterm;
+    const QRect r = screen->visualItemRect(screen->item(0));
+    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("10 PRINT X"));
+    QVERIFY(screen->selectedItems().isEmpty());
+    QCOMPARE(rig.ui().edt->lineEdit()->cursorPosition(), 10);
+    QVERIFY(!rig.ui().edt->lineEdit()->hasSelectedText());
+}
+
+QTEST_MAIN(TestReceivePath)
+#include "tst_receivepath.moc"
