@@ -1,0 +1,285 @@
+// The command line, its keys and history, and the line sender under it.
+#include "rig.h"
+#include "terminal/commandedit.h"
+#include "terminal/commandline.h"
+#include "terminal/linesender.h"
+#include "terminal/screen.h"
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using Garble = QMap<int, char>;
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void enterSendsInLockStepAndShowsAnswer();
+    void enterWithEmptyLineSendsLoneCr();
+    void historyMovesRepeatsToTopAndKeepsTen();
+    void typedLettersAreUpperCase();
+    void hotKeysSendLowerCaseWords_data();
+    void hotKeysSendLowerCaseWords();
+    void silentControllerStopsAfterFirstByte();
+    void closedPortTimesOut();
+    void echoCheck_data();
+    void echoCheck();
+    void promptWaitNeedsCrLfAndPromptTogether();
+    void commandInsideAWaitIsRefused();
+    void stopActionSendsStopOrAbortsUpload();
+    void breakSequence();
+    void rawBytes_data();
+    void rawBytes();
+    void ctrlDeleteClears();
+    void f2OpensScreenMenu();
+};
+
+void TestCommandLine::enterSendsInLockStepAndShowsAnswer()
+{
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    rig.fake().replies["PRINT X"] = {"25"};
+    // Each byte may go out only after the previous one was echoed.
+    QByteArray unechoed;
+    rig.fake().onByte = [&](char b) {
+        QVERIFY2(unechoed.isEmpty(), "a byte went out before the previous echo");
+        if (b == '\r') {
+            rig.fake().deliver("\r\n25\r\n\r\n>");
+            return;
+        }
+        unechoed += b;
+        QTimer::singleShot(5, [&, b] { unechoed.clear(); rig.fake().deliver(QByteArray(1, b)); });
+    };
+    rig.enter(QStringLiteral("print x"));
+    QCOMPARE(rig.fake().sent, QByteArray("PRINT X\r"));
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), (QStringList{"PRINT X", "25", "", ">"}));
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().edt->history(), QStringList{"PRINT X"});
+    QCOMPARE(rig.status(), QStringLiteral("PRINT X"));
+    // The timer keeps running after a send without the prompt wait.
+    QVERIFY(rig.ui().timProtect->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
+}
+
+void TestCommandLine::enterWithEmptyLineSendsLoneCr()
+{
+    Rig rig;
+    rig.enter(QString());
+    QCOMPARE(rig.fake().sent, QByteArray("\r"));
+    QVERIFY(rig.ui().edt->history().isEmpty());
+    QCOMPARE(rig.status(), QString());
+}
+
+void TestCommandLine::historyMovesRepeatsToTopAndKeepsTen()
+{
+    Rig rig;
+    for (int i = 1; i <= 11; ++i)
+        rig.enter(QStringLiteral("C%1").arg(i));
+    QStringList expected;
+    for (int i = 11; i >= 2; --i)
+        expected << QStringLiteral("C%1").arg(i);
+    QCOMPARE(rig.ui().edt->history(), expected);
+    rig.enter(QStringLiteral("C5"));
+    QCOMPARE(rig.ui().edt->history().first(), QStringLiteral("C5"));
+    QCOMPARE(rig.ui().edt->history().count(QStringLiteral("C5")), 1);
+    QCOMPARE(rig.ui().edt->history().size(), 10);
+}
+
+void TestCommandLine::typedLettersAreUpperCase()
+{
+    Rig rig;
+    QTest::keyClicks(rig.ui().edt->lineEdit(), QStringLiteral("print "));
+    for (QChar c : QStringLiteral("абв"))
+        QTest::sendKeyEvent(QTest::Click, rig.ui().edt->lineEdit(), Qt::Key_unknown, QString(c), {});
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("PRINT АБВ"));
+    rig.key(Qt::Key_Return);
+    // Cyrillic goes to the controller in its own code page.
+    QCOMPARE(rig.fake().sent, QByteArray("PRINT \x80\x81\x82\r"));
+    rig.ui().edt->setText(QString(120, QLatin1Char('a')));
+    QCOMPARE(rig.ui().edt->currentText().size(), CommandEdit::MaxLength);
+}
+
+void TestCommandLine::hotKeysSendLowerCaseWords_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("F9") << "F9" << QByteArray("run\r");
+    QTest::newRow("spRun") << "spRun" << QByteArray("run\r");
+    QTest::newRow("spCont") << "spCont" << QByteArray("cont\r");
+    QTest::newRow("spNew") << "spNew" << QByteArray("new\r");
+}
+
+void TestCommandLine::hotKeysSendLowerCaseWords()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, sent);
+    Rig rig;
+    rig.ui().edt->setText(QStringLiteral("LEFT OVER"));
+    if (control == QLatin1String("F9"))
+        rig.key(Qt::Key_F9);
+    else
+        rig.w().findChild<QToolButton *>(control)->click();
+    QCOMPARE(rig.fake().sent, sent);
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+}
+
+void TestCommandLine::silentControllerStopsAfterFirstByte()
+{
+    Rig rig;
+    rig.fake().echo = false;
+    rig.fake().answer = false;
+    QVERIFY(!rig.w().SendOneStr("list", true, true, false));
+    QCOMPARE(rig.fake().sent, QByteArray("l"));
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QVERIFY(!rig.ui().timProtect->isActive());
+}
+
+void TestCommandLine::closedPortTimesOut()
+{
+    Rig rig;
+    rig.ctx().Comm.setActive(false);
+    rig.ui().edt->setText(QStringLiteral("X"));
+    QVERIFY(!rig.w().SendOneStr("x", true, false, false));
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+}
+
+void TestCommandLine::echoCheck_data()
+{
+    QTest::addColumn<Garble>("garble");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("exact echo") << Garble{} << QString();
+    QTest::newRow("case differs only") << Garble{{0, 'L'}, {3, 'T'}} << QString();
+    QTest::newRow("wrong byte") << Garble{{2, 'x'}} << QStringLiteral("Ошибка передачи/према");
+}
+
+void TestCommandLine::echoCheck()
+{
+    QFETCH(Garble, garble);
+    QFETCH(QString, status);
+    Rig rig;
+    rig.fake().garble = garble;
+    // A wrong echo is reported but does not change the result; the CR still goes.
+    QVERIFY(rig.w().SendOneStr("list", true, true, true));
+    QCOMPARE(rig.fake().sent, QByteArray("list\r"));
+    QCOMPARE(rig.status(), status);
+}
+
+void TestCommandLine::promptWaitNeedsCrLfAndPromptTogether()
+{
+    Rig rig;
+    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
+    rig.fake().splitPrompt = true;
+    QVERIFY(!rig.w().SendOneStr("print 1", true, true, false));
+    QCOMPARE(rig.status(), QStringLiteral("Ошибка передачи/према"));
+}
+
+void TestCommandLine::commandInsideAWaitIsRefused()
+{
+    Rig rig;
+    rig.fake().answer = false; // the prompt never comes: the wait lasts 500 ms
+    bool pressed = false;
+    QString statusSeen;
+    QTimer::singleShot(50, [&] {
+        pressed = true;
+        rig.w().findChild<QToolButton *>(QStringLiteral("spRun"))->click();
+        statusSeen = rig.status();
+        rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click(); // does not wait: goes out
+    });
+    QVERIFY(!rig.w().SendOneStr("x", true, true, false));
+    QVERIFY(pressed);
+    QCOMPARE(statusSeen, kBusyText);
+    QCOMPARE(rig.fake().sent, QByteArray("x\r\x03"));
+    // Once the wait is over, commands go out again.
+    rig.key(Qt::Key_F9);
+    QCOMPARE(rig.fake().sent, QByteArray("x\r\x03run\r"));
+}
+
+void TestCommandLine::stopActionSendsStopOrAbortsUpload()
+{
+    Rig rig;
+    rig.ui().edt->setText(QStringLiteral("TEXT"));
+    rig.key(Qt::Key_F8);
+    QCOMPARE(rig.fake().writes, QList<QByteArray>{"\x03"});
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+
+    rig.state().Loading = true;
+    rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click();
+    QVERIFY(rig.state().AbortLoad);
+    QCOMPARE(rig.fake().writes.size(), 1);
+}
+
+void TestCommandLine::breakSequence()
+{
+    Rig rig;
+    QElapsedTimer clock;
+    clock.start();
+    rig.key(Qt::Key_C, Qt::AltModifier);
+    QVERIFY(clock.elapsed() >= 50);
+    QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
+    QCOMPARE(rig.status(), QStringLiteral("Alt+C"));
+    QCOMPARE(rig.state().RxText, QByteArray());
+
+    // Without Alt, C is an ordinary key.
+    rig.key(Qt::Key_C);
+    QCOMPARE(rig.fake().writes.size(), 2);
+}
+
+void TestCommandLine::rawBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("complaint"); // part of the message, empty: none
+    QTest::newRow("three bytes") << "1B/5B/41" << QByteArray("\x1B\x5B\x41") << QString();
+    QTest::newRow("trailing slash") << "41/" << QByteArray("\x41") << QString();
+    QTest::newRow("low eight bits") << "1FF" << QByteArray("\xFF") << QString();
+    QTest::newRow("lower case hex") << "0a/ff" << QByteArray("\x0A\xFF") << QString();
+    QTest::newRow("leading slash") << "/41" << QByteArray() << "/41";
+    QTest::newRow("two slashes") << "41//42" << QByteArray() << "41//42";
+    QTest::newRow("not hex") << "41/4G" << QByteArray() << "4G";
+}
+
+void TestCommandLine::rawBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, complaint);
+    Rig rig;
+    rig.ui().edt->setText(text);
+    rig.key(Qt::Key_F10);
+    if (complaint.isEmpty()) {
+        QCOMPARE(rig.fake().writes, QList<QByteArray>{sent});
+        QVERIFY(rig.dialogs.messages.isEmpty());
+    } else {
+        QVERIFY(rig.fake().writes.isEmpty());
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].contains(complaint), qPrintable(rig.dialogs.messages[0]));
+    }
+    QCOMPARE(rig.ui().edt->currentText(), text.toUpper());
+}
+
+void TestCommandLine::ctrlDeleteClears()
+{
+    Rig rig;
+    rig.ui().edt->setText(QStringLiteral("ABC"));
+    rig.key(Qt::Key_Delete);
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("ABC"));
+    rig.key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+}
+
+void TestCommandLine::f2OpensScreenMenu()
+{
+    Rig rig;
+    rig.key(Qt::Key_F2);
+    QTRY_VERIFY(rig.ui().PM_Trm->isVisible());
+    QCOMPARE(rig.ui().PM_Trm->pos(), rig.w().frameGeometry().topLeft() + QPoint(50, 150));
+    rig.ui().PM_Trm->close();
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
