@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 class IniFile
 {
@@ -46,5 +47,4 @@ private:
 };
 
 // Parses a whole number as the settings reader does; nullopt when it is not one.
-#include <optional>
 std::optional<qint32> parseIniInteger(const QByteArray &text);

@@ -1,0 +1,312 @@
+// The main window: its controls, menu, views, activation and settings file.
+#include "rig.h"
+#include "app/settings.h"
+#include "platform/inifile.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsAndCaptions();
+    void speedButtons();
+    void screenMenu();
+    void minimumSize();
+    void settingsRoundTrip_data();
+    void settingsRoundTrip();
+    void settingsKeepOtherLines();
+    void settingsWriteFailureIsReported();
+    void portOpensOnFirstActivationOnly();
+    void failedOpenIsReportedAndActivationCompletes();
+    void showTerminalModeRestoresView();
+    void tabFromCodeDoesNotSwitchView();
+};
+
+void TestMainWindow::controlsAndCaptions()
+{
+    Rig rig;
+    QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал  Korvex Basic"));
+    QCOMPARE(rig.w().size(), QSize(675, 526));
+    for (const char *name : {"TC", "Panel1", "Label2", "Mterm", "MViev", "lbMac", "Splitter1", "Panel2",
+                             "Label1", "edt", "edtMac", "PB1", "stBar", "Panel3", "timProtect", "PM_Trm"})
+        QVERIFY2(rig.w().findChild<QObject *>(QString::fromLatin1(name)), name);
+    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
+    QVERIFY(rig.ui().Mterm->isVisible());
+    QVERIFY(!rig.ui().MViev->isVisible());
+    QVERIFY(!rig.ui().lbMac->isVisible());
+    QVERIFY(!rig.ui().edtMac->isVisible());
+    QVERIFY(!rig.ui().PB1->isVisible());
+    QCOMPARE(rig.ui().Panel2->height(), 46);
+    QCOMPARE(rig.ui().Splitter1->height(), 3);
+    QCOMPARE(rig.ui().timProtect->interval(), 500);
+    QVERIFY(!rig.ui().timProtect->isActive());
+
+    QTabBar *tc = rig.ui().TC;
+    QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
+    QCOMPARE(tc->count(), 5);
+    const QStringList tabs{"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(tc->tabText(i), tabs[i]);
+        QCOMPARE(tc->tabRect(i).size(), QSize(80, 22));
+    }
+    QCOMPARE(tc->currentIndex(), 0);
+    // The tabs are the bottom row, with the speed buttons beside them.
+    QVERIFY(tc->geometry().top() >= rig.ui().stBar->geometry().bottom());
+    QCOMPARE(rig.ui().Panel3->geometry().top(), tc->geometry().top());
+    QCOMPARE(rig.ui().Panel3->geometry().right(), rig.w().width() - 3);
+
+    // Rows are as high as the capacity formula counts.
+    QCOMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / 16);
+    rig.fake().deliver("a\r\nb\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.ui().Mterm->visualItemRect(rig.ui().Mterm->item(0)).height(), 16);
+    QCOMPARE(rig.ui().edt->maxVisibleItems(), 10);
+    QVERIFY(rig.ui().edt->hasFocus());
+    QCOMPARE(rig.ui().edt->geometry().left(), 1);
+    QCOMPARE(rig.ui().edt->width(), rig.ui().Panel2->width() - 2);
+}
+
+void TestMainWindow::speedButtons()
+{
+    Rig rig;
+    struct B { const char *name; const char *tip; int left; };
+    const B buttons[] = {{"spRun", "Run <F9>", 0}, {"spCont", "Continue", 24}, {"spStop", "Стоп <F8>", 48},
+                         {"spNew", "New", 96}, {"spLoad", "Загрузка файла", 120}};
+    QCOMPARE(rig.ui().Panel3->size(), QSize(151, 22));
+    for (const B &b : buttons) {
+        auto *sp = rig.w().findChild<QToolButton *>(QString::fromLatin1(b.name));
+        QVERIFY2(sp, b.name);
+        QCOMPARE(sp->toolTip(), QString::fromUtf8(b.tip));
+        QCOMPARE(sp->geometry(), QRect(b.left, 0, 23, 22));
+        QVERIFY(!sp->icon().isNull());
+    }
+}
+
+void TestMainWindow::screenMenu()
+{
+    Rig rig;
+    auto captions = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return out;
+    };
+    QCOMPARE(captions(rig.ui().PM_Trm),
+             (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "-", "Мониторинг",
+                          "-", "Стоп программы", "Пуск програмы", "-", "Быстрый вызов", "Редактор", "-",
+                          "Сохранить программу как...", "-", "Просмотр переменных"}));
+    QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
+    QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
+                                         "Директорию файлов *.bas", "-", "Период мониторинга"}));
+    for (const char *name : {"pmCommNom", "pmCommParam", "pmSetDir", "pmPeriodMon", "pmVievFile", "pmLoadFile",
+                             "N7", "pmMon", "pmStop", "N4", "Quick", "QuickEditor", "SaveProgrAs", "N15"})
+        QVERIFY2(rig.w().menuItem(QString::fromLatin1(name)), name);
+    for (int n = 0; n < 10; ++n) {
+        QAction *qc = rig.w().menuItem(QStringLiteral("QC%1").arg(n));
+        QVERIFY(qc);
+        QCOMPARE(qc->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
+        QCOMPARE(qc->data().toInt(), n);
+    }
+    // The inert items do nothing: no byte, no box.
+    for (const char *name : {"pmPeriodMon", "pmStop", "N4"})
+        rig.w().menuItem(QString::fromLatin1(name))->trigger();
+    QVERIFY(rig.fake().sent.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty() && rig.dialogs.errors.isEmpty());
+}
+
+void TestMainWindow::minimumSize()
+{
+    Rig rig;
+    QCOMPARE(rig.w().minimumSize(), QSize(576, 400));
+    rig.w().resize(300, 200);
+    QCOMPARE(rig.w().size(), QSize(576, 400));
+}
+
+void TestMainWindow::settingsRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<QString>("dirBas"); // "<program>" stands for the program's folder
+    QTest::addColumn<QList<QByteArray>>("written");
+
+    using W = QList<QByteArray>;
+    QTest::newRow("no file") << QByteArray() << 2 << 19200 << int(StopBits::One) << 8 << "<program>"
+                             << W{"Nom=2", "BaudRate=19200", "StopBits=1", "ByteSize=8", "DirBas=<program>",
+                                  "Period=1000"};
+    QTest::newRow("one and a half") << QByteArray("[Comm]\r\nStopBits=1.5\r\n") << 2 << 19200
+                                    << int(StopBits::OnePointFive) << 8 << "<program>" << W{"StopBits=1.5"};
+    QTest::newRow("1.50 is not 1.5") << QByteArray("[Comm]\r\nStopBits=1.50\r\n") << 2 << 19200
+                                     << int(StopBits::One) << 8 << "<program>" << W{"StopBits=1"};
+    QTest::newRow("two stop bits") << QByteArray("[comm]\r\nstopbits=2\r\n") << 2 << 19200 << int(StopBits::Two)
+                                   << 8 << "<program>" << W{"stopbits=2"};
+    QTest::newRow("empty folder") << QByteArray("[Directory]\r\nDirBas=\r\n") << 2 << 19200 << int(StopBits::One)
+                                  << 8 << "" << W{"DirBas=\r\n"};
+    QTest::newRow("period wraps") << QByteArray("[Monitoring]\r\nPeriod=70000\r\n") << 2 << 19200
+                                  << int(StopBits::One) << 8 << "<program>" << W{"Period=4464"};
+    QTest::newRow("period not a number") << QByteArray("[Monitoring]\r\nPeriod=abc\r\n") << 2 << 19200
+                                         << int(StopBits::One) << 8 << "<program>" << W{"Period=1000"};
+    QTest::newRow("hex values") << QByteArray("[Comm]\r\nNom=0x3\r\nBaudRate=$2580\r\nByteSize=7\r\n") << 3
+                                << 9600 << int(StopBits::One) << 7 << "<program>"
+                                << W{"Nom=3", "BaudRate=9600", "ByteSize=7"};
+    QTest::newRow("folder kept") << QByteArray("[Directory]\r\nDirBas=/srv/programs\r\n") << 2 << 19200
+                                 << int(StopBits::One) << 8 << "/srv/programs" << W{"DirBas=/srv/programs"};
+}
+
+void TestMainWindow::settingsRoundTrip()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, port);
+    QFETCH(int, baud);
+    QFETCH(int, stopBits);
+    QFETCH(int, byteSize);
+    QFETCH(QString, dirBas);
+    QFETCH(QList<QByteArray>, written);
+
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    const QString programDir = QFileInfo(rig.path(QStringLiteral("ostrelk"))).absolutePath() + QLatin1Char('/');
+    dirBas.replace(QStringLiteral("<program>"), programDir);
+    TnrComm &comm = rig.ctx().Comm;
+    QCOMPARE(int(comm.ComPortNo()), port);
+    QCOMPARE(comm.BaudRate(), baud);
+    QCOMPARE(int(comm.StopBits()), stopBits);
+    QCOMPARE(int(comm.ByteSize()), byteSize);
+    QCOMPARE(comm.Parity(), Parity::None);
+    QCOMPARE(comm.StreamProtocol(), StreamProtocol::Hardware);
+    QCOMPARE(rig.state().DirBas, dirBas);
+    QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
+    QVERIFY(!comm.Active()); // the port waits for the first activation
+
+    rig.w().close();
+    const QByteArray file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
+    for (QByteArray w : written) {
+        w.replace("<program>", QFile::encodeName(programDir));
+        QVERIFY2(file.contains(w), file.constData());
+    }
+    const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+    for (const char *key : {"Nom", "BaudRate", "StopBits", "ByteSize"})
+        QVERIFY2(back.hasKey("Comm", key), key);
+    QVERIFY(back.hasKey("Directory", "DirBas"));
+    QVERIFY(back.hasKey("Monitoring", "Period"));
+}
+
+void TestMainWindow::settingsKeepOtherLines()
+{
+    const QByteArray ini = "; bench settings\r\n[Ports]\r\nCOM2=/tmp/ttySIM\r\n\r\n[Comm]\r\nNom=2\r\nBaudRate=9600\r\n";
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    QCOMPARE(rig.ctx().Comm.devicePath(), QStringLiteral("/tmp/ttySIM"));
+    rig.w().close();
+    const QByteArray file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
+    QVERIFY2(file.startsWith("; bench settings\r\n[Ports]\r\nCOM2=/tmp/ttySIM\r\n\r\n[Comm]\r\nNom=2\r\nBaudRate=9600\r\n"),
+             file.constData());
+}
+
+void TestMainWindow::settingsWriteFailureIsReported()
+{
+    Rig rig(Rig::Options{.activate = false});
+    // A folder where the file should be: it cannot be written.
+    QVERIFY(QDir(rig.path(QString())).mkdir(QStringLiteral("ostrelk.ini")));
+    rig.w().close();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(rig.dialogs.messages[0].contains(rig.path(QStringLiteral("ostrelk.ini"))));
+}
+
+void TestMainWindow::portOpensOnFirstActivationOnly()
+{
+    Rig rig(Rig::Options{.activate = false});
+    QCOMPARE(rig.state().ScreenLines, quint16(0));
+    rig.activate();
+    QCOMPARE(rig.fake().openCount, 1);
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(rig.w().Tag(), 1);
+    // A return from a modal window activates the window again.
+    rig.w().FormActivate();
+    rig.ctx().Comm.setActive(false);
+    rig.w().FormActivate();
+    QCOMPARE(rig.fake().openCount, 1);
+}
+
+void TestMainWindow::failedOpenIsReportedAndActivationCompletes()
+{
+    Rig rig(Rig::Options{.activate = false});
+    rig.fake().failOpen = true;
+    rig.fake().openError = QStringLiteral("Permission denied");
+    rig.activate();
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QCOMPARE(rig.dialogs.errors, QStringList{QStringLiteral("Device \"COM2\" Open Error !!!\rPermission denied")});
+    QVERIFY(rig.state().ScreenLines > 0);
+    rig.dialogs.guard([&] { rig.w().FormActivate(); });
+    QCOMPARE(rig.dialogs.errors.size(), 1); // no second try
+    // With the port closed every send ends with the reply time-out.
+    rig.enter(QStringLiteral("X"));
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+}
+
+void TestMainWindow::showTerminalModeRestoresView()
+{
+    Rig rig;
+    const Controls &ui = rig.ui();
+    ui.edt->setEnabled(false);
+    ui.edt->hide();
+    ui.edtMac->show();
+    ui.Panel3->hide();
+    ui.spRun->setEnabled(false);
+    ui.Mterm->hide();
+    ui.MViev->show();
+    ui.lbMac->show();
+    ui.Label2->setText(QStringLiteral("x"));
+    ui.Label1->setText(QStringLiteral("y"));
+    ui.stBar->setSimpleText(QStringLiteral("kept"));
+    selectTabQuietly(ui.TC, 2);
+    rig.w().ShowTerminalMode();
+    QVERIFY(ui.edt->isVisible() && ui.edt->isEnabled());
+    QVERIFY(!ui.edtMac->isVisible());
+    QVERIFY(ui.Panel3->isVisible() && ui.spRun->isEnabled());
+    QVERIFY(ui.Mterm->isVisible() && !ui.MViev->isVisible() && !ui.lbMac->isVisible());
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(ui.Label1->text(), QStringLiteral("Командная строка"));
+    QTRY_VERIFY(ui.edt->hasFocus());
+    QCOMPARE(ui.TC->currentIndex(), 2);
+    QCOMPARE(rig.status(), QStringLiteral("kept"));
+}
+
+void TestMainWindow::tabFromCodeDoesNotSwitchView()
+{
+    Rig rig;
+    rig.ui().Mterm->hide();
+    selectTabQuietly(rig.ui().TC, 1);
+    selectTabQuietly(rig.ui().TC, 0);
+    QVERIFY(!rig.ui().Mterm->isVisible());
+    // The operator's choice of the first tab does.
+    rig.ui().TC->setCurrentIndex(1);
+    rig.ui().TC->setCurrentIndex(0);
+    QVERIFY(rig.ui().Mterm->isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
