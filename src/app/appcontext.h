@@ -5,6 +5,7 @@
 // dialogs and a temporary folder.
 #include "platform/comm.h"
 #include "platform/dialogs.h"
+#include "port/presentports.h"
 #include "terminal/terminalstate.h"
 #include <QString>
 #include <memory>
@@ -31,4 +32,6 @@ struct AppContext
     TnrComm Comm;
     Dialogs &dialogs;
     OpenDialog OP;
+    // The serial ports present, asked once when the port dialog is created.
+    PresentPortsSource presentPorts = systemSerialPorts;
 };

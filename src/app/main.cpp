@@ -3,6 +3,7 @@
 #include "platform/qtserialdevice.h"
 #include "platform/singleinstance.h"
 #include "platform/widgetdialogs.h"
+#include "port/portcommands.h"
 #include <QApplication>
 #include <QScreen>
 
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     AppContext ctx(AppPaths::besideProgram(QCoreApplication::applicationFilePath()),
                    std::make_unique<QtSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
+    // After the main window: the port list needs the port mappings its
+    // settings hold.
+    FTerminal.portCommands().createCommNom(ctx.presentPorts);
     dialogs.setParent(&FTerminal);
     if (const QScreen *s = FTerminal.screen()) {
         QRect r = FTerminal.frameGeometry();

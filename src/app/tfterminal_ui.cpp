@@ -151,6 +151,8 @@ void TFTerminal::buildControls()
     m_ui.timProtect = named(new QTimer(this), "timProtect");
     m_ui.timProtect->setInterval(500);
     m_ui.timProtect->setSingleShot(false);
+    // A coarse timer may ring up to 5 % early; the reply time-out is 500 ms.
+    m_ui.timProtect->setTimerType(Qt::PreciseTimer);
 
     buildMenu();
 }

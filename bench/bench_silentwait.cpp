@@ -1,0 +1,52 @@
+// What a wait on a silent controller costs: the line sender types one byte,
+// nothing answers, and the 500 ms reply time-out ends the wait. Prints the
+// processor time the process spent per wait; a blocking wait costs a few
+// milliseconds at most, a busy loop would cost the whole 500.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_silentwait [rounds]
+#include "rig.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    Rig rig;
+    rig.fake().echo = false;
+    rig.fake().answer = false;
+
+    double cpuTotal = 0, wallTotal = 0, cpuMax = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = cpuMs();
+        const bool answered = rig.w().SendOneStr("x", true, false, false);
+        const double cpu = cpuMs() - cpu0;
+        const double ms = wall.nsecsElapsed() / 1e6;
+        if (answered) {
+            std::fprintf(stderr, "the silent controller answered?\n");
+            return 1;
+        }
+        cpuTotal += cpu;
+        wallTotal += ms;
+        cpuMax = std::max(cpuMax, cpu);
+        std::printf("wait %d: %.1f ms wall, %.3f ms CPU\n", i + 1, ms, cpu);
+    }
+    std::printf("silent-controller wait: %.1f ms wall, %.3f ms CPU on average (max %.3f ms) over %d waits\n",
+                wallTotal / rounds, cpuTotal / rounds, cpuMax, rounds);
+    return 0;
+}
