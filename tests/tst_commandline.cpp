@@ -92,9 +92,9 @@ void TestCommandLine::historyMovesRepeatsToTopAndKeepsTen()
 void TestCommandLine::typedLettersAreUpperCase()
 {
     Rig rig;
-    QTest::keyClicks(rig.ui().edt->lineEdit(), QStringLiteral("print "));
+    QTest::keyClicks(rig.ui().edt, QStringLiteral("print "));
     for (QChar c : QStringLiteral("абв"))
-        QTest::sendKeyEvent(QTest::Click, rig.ui().edt->lineEdit(), Qt::Key_unknown, QString(c), {});
+        QTest::sendKeyEvent(QTest::Click, rig.ui().edt, Qt::Key_unknown, QString(c), {});
     QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("PRINT АБВ"));
     rig.key(Qt::Key_Return);
     // Cyrillic goes to the controller in its own code page.

@@ -120,7 +120,7 @@ void TFTerminal::buildControls()
     m_ui.TC->setShape(QTabBar::RoundedSouth);
     m_ui.TC->setDrawBase(false);
     m_ui.TC->setExpanding(false);
-    m_ui.TC->setStyleSheet(QStringLiteral("QTabBar::tab { width: 80px; height: 22px; }"));
+    m_ui.TC->setStyleSheet(QStringLiteral("QTabBar::tab { width: 80px; height: 22px; padding: 0px; margin: 0px; }"));
     for (const char *t : {"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"})
         m_ui.TC->addTab(QString::fromUtf8(t));
     m_ui.TC->setCurrentIndex(0);

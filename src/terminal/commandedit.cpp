@@ -26,9 +26,8 @@ CommandEdit::CommandEdit(QWidget *parent) : QComboBox(parent)
     setFont(fixedsysFont(13));
     lineEdit()->setMaxLength(MaxLength);
     lineEdit()->setValidator(new UpperCaseValidator(this));
-    // Key events reach the inner line edit; unhandled ones would travel on
-    // to the combo box, so only the line edit is watched.
-    lineEdit()->installEventFilter(this);
+    // The combo box holds the focus and hands keys on to its line edit, so
+    // keys are seen here, not on the line edit.
     setCompleter(nullptr);
 }
 
@@ -75,22 +74,27 @@ void CommandEdit::remember(const QString &t)
     setEditText(shown);
 }
 
-bool CommandEdit::eventFilter(QObject *watched, QEvent *event)
+void CommandEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (event->type() == QEvent::KeyRelease) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->isAutoRepeat())
-            return true;
-        bool handled = false;
-        emit keyReleased(ke->key(), ke->modifiers(), &handled);
-        if (handled)
-            return true;
-    } else if (event->type() == QEvent::KeyPress) {
-        // Enter and F4 act on release; their press must not let the combo box
-        // commit an entry or open its list on its own.
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_F4)
-            return true;
+    // Enter and F4 act on release; their press must not let the combo box
+    // commit an entry or open its list on its own.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
+        e->accept();
+        return;
     }
-    return QComboBox::eventFilter(watched, event);
+    QComboBox::keyPressEvent(e);
+}
+
+void CommandEdit::keyReleaseEvent(QKeyEvent *e)
+{
+    if (e->isAutoRepeat()) {
+        e->accept();
+        return;
+    }
+    bool handled = false;
+    emit keyReleased(e->key(), e->modifiers(), &handled);
+    if (handled)
+        e->accept();
+    else
+        QComboBox::keyReleaseEvent(e);
 }

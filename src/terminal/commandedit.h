@@ -31,5 +31,6 @@ signals:
     void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
 };

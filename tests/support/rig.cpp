@@ -1,5 +1,6 @@
 #include "rig.h"
 #include "platform/qtserialdevice.h"
+#include "port/portcommands.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
@@ -29,7 +30,9 @@ Rig::Rig(const Options &o)
         device = std::make_unique<QtSerialDevice>();
     }
     m_ctx = std::make_unique<AppContext>(AppPaths::besideProgram(program), std::move(device), dialogs);
+    m_ctx->presentPorts = o.presentPorts ? o.presentPorts : [] { return QStringList(); };
     m_window = std::make_unique<TFTerminal>(*m_ctx);
+    m_window->portCommands().createCommNom(m_ctx->presentPorts);
     if (o.activate)
         activate();
 }
@@ -66,7 +69,7 @@ void Rig::enter(const QString &text)
 
 void Rig::key(int k, Qt::KeyboardModifiers mods)
 {
-    QTest::keyRelease(ui().edt->lineEdit(), Qt::Key(k), mods);
+    QTest::keyRelease(ui().edt, Qt::Key(k), mods);
 }
 
 bool Rig::settle(int timeoutMs)
