@@ -1,2 +1,86 @@
-// Placeholder until the simulator lands.
-int main() { return 0; }
+// korvex-sim: a Korvex Basic controller on a pseudo-terminal, so the terminal
+// can be tried, tested and measured without the hardware.
+
+#include "options.h"
+#include "port.h"
+#include "quit.h"
+#include "session.h"
+#include "transcript.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+
+namespace {
+
+int fail(const std::string &message)
+{
+    std::fprintf(stderr, "korvex-sim: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    std::string error;
+    switch (parseOptions(argc, argv, options, error)) {
+    case ParseResult::Help:
+        std::fputs(usageText(), stdout);
+        return 0;
+    case ParseResult::Error:
+        std::fprintf(stderr, "korvex-sim: %s\n%s", error.c_str(), usageText());
+        return 2;
+    case ParseResult::Ok:
+        break;
+    }
+
+    installQuitSignals();
+
+    Transcript transcript;
+    if (!options.transcript.empty() && !transcript.open(options.transcript, error))
+        return fail(error);
+
+    Port port;
+    if (!port.open(error) || !port.publish(options.link, error))
+        return fail(error);
+    if (transcript.isOpen())
+        port.setTranscript(&transcript);
+    port.setBaud(options.baud);
+
+    Session session(port, options);
+    std::printf("ready %s\n", port.device().c_str());
+    std::fflush(stdout);
+
+    int status = 0;
+    char buffer[4096];
+    while (!quitRequested() && !session.hungUp()) {
+        // Idle, the simulator sleeps in ppoll; a running program only peeks,
+        // so the stop byte is read between its slices.
+        pollfd p{port.fd(), POLLIN, 0};
+        const timespec noWait{0, 0};
+        const int ready = ppoll(&p, 1, session.busy() ? &noWait : nullptr, &waitMask());
+        if (ready < 0 && errno != EINTR) {
+            status = fail(std::string("poll: ") + std::strerror(errno));
+            break;
+        }
+        if (ready > 0 && p.revents != 0) {
+            const ssize_t n = port.receive(buffer, sizeof buffer);
+            if (n > 0) {
+                session.feed(buffer, size_t(n));
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                // With our own slave end held open this does not happen; if
+                // it does, the line is unusable and looping would only spin.
+                status = fail(std::string("the pseudo-terminal failed: ")
+                              + (n == 0 ? "end of file" : std::strerror(errno)));
+                break;
+            }
+        }
+        if (session.busy() && !session.hungUp())
+            session.runSlice();
+    }
+    port.hangup();
+    return status;
+}

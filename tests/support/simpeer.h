@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Runs korvex-sim for a test or a benchmark: the code under test opens
+// linkPath() as its serial port and finds a Korvex Basic controller there.
+class SimPeer {
+public:
+    // One line of the simulator's transcript: a read (in) or a write (out).
+    struct Event {
+        qint64 us = 0;
+        bool in = false;
+        QByteArray bytes;
+    };
+    enum TranscriptMode { NoTranscript, WithTranscript };
+
+    SimPeer();
+    ~SimPeer();
+    SimPeer(const SimPeer &) = delete;
+    SimPeer &operator=(const SimPeer &) = delete;
+
+    // $KORVEX_SIM when set, else korvex-sim beside the running program.
+    static QString program();
+
+    // Starts the simulator with a fresh link and waits (bounded) until it
+    // reads from it. Options such as "--fault", "silent" go in extraArgs.
+    bool start(const QStringList &extraArgs = {}, TranscriptMode mode = NoTranscript);
+    // SIGTERM, then waits for the exit; the simulator removes its link.
+    void stop();
+    bool isRunning() const;
+
+    QString linkPath() const { return link_; }
+    QString device() const { return device_; }
+    QString transcriptPath() const { return transcript_; }
+    QString errorString() const { return error_; }
+    QList<Event> transcript() const;
+    static QList<Event> parseTranscript(const QByteArray &text);
+
+    // For tests that watch the exit itself, e.g. after a hang-up fault.
+    QProcess &process() { return process_; }
+
+private:
+    bool fail(const QString &message);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QProcess process_;
+    QString link_;
+    QString device_;
+    QString transcript_;
+    QString error_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+// Misbehaviours that real controllers and adapters show now and then. The
+// terminal must survive each of them, so its tests ask for them by name.
+struct Faults {
+    bool silent = false;
+    bool noPrompt = false;
+    int splitPromptMs = 0;
+    int promptDelayMs = 0;
+    std::set<uint64_t> dropEcho;   // 1-based counts of bytes received
+    std::set<uint64_t> garbleEcho;
+    uint64_t hangupAfter = 0;      // 0: never
+};
+
+struct Options {
+    std::string link;
+    std::string transcript;
+    long echoDelayUs = 0;
+    long baud = 0;                 // 0: no pacing, bytes leave at once
+    Faults faults;
+};
+
+enum class ParseResult { Ok, Help, Error };
+
+ParseResult parseOptions(int argc, char **argv, Options &options, std::string &error);
+const char *usageText();

@@ -1,0 +1,227 @@
+#include "port.h"
+
+#include "quit.h"
+#include "transcript.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// How long one write may wait for a peer that does not read before its
+// bytes are dropped. Short, so a runaway program still notices the stop byte.
+constexpr int kWriteWaitMs = 100;
+
+constexpr long kNanos = 1'000'000'000L;
+
+timespec now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+timespec plusNanos(timespec t, long long nanos)
+{
+    nanos += t.tv_nsec;
+    t.tv_sec += time_t(nanos / kNanos);
+    t.tv_nsec = long(nanos % kNanos);
+    return t;
+}
+
+bool before(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// A quit signal cuts a pause short (a fault may pause for a minute), so the
+// signals are let in for the sleep and the pause ends when one came.
+void sleepUntil(const timespec &deadline)
+{
+    sigset_t handling;
+    pthread_sigmask(SIG_SETMASK, &waitMask(), &handling);
+    while (!quitRequested()
+           && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    pthread_sigmask(SIG_SETMASK, &handling, nullptr);
+}
+
+bool makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+} // namespace
+
+void pauseFor(std::chrono::microseconds duration)
+{
+    if (duration.count() > 0)
+        sleepUntil(plusNanos(now(), duration.count() * 1000LL));
+}
+
+Port::~Port()
+{
+    hangup();
+}
+
+bool Port::open(std::string &error)
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    char name[256];
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        error = std::string("ptsname: ") + std::strerror(errno);
+        return false;
+    }
+    device_ = name;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+
+    // Holding a slave open keeps the master from reporting a hangup while no
+    // terminal is connected, or while one closes the port and opens it again.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+        return false;
+    }
+    // Bytes must pass unchanged both ways: no echo by the line discipline, no
+    // CR/LF translation. A serial port opened on the link starts out like that.
+    if (!makeRaw(master_) || !makeRaw(slave_)) {
+        error = std::string("cannot set raw mode: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool Port::publish(const std::string &linkPath, std::string &error)
+{
+    struct stat st{};
+    if (lstat(linkPath.c_str(), &st) == 0) {
+        // A link left behind by a simulator that was killed is ours to replace;
+        // anything else may be somebody's file.
+        if (!S_ISLNK(st.st_mode)) {
+            error = "refusing to replace " + linkPath + ": it exists and is not a symbolic link";
+            return false;
+        }
+        if (unlink(linkPath.c_str()) != 0 && errno != ENOENT) {
+            error = "cannot remove the stale link " + linkPath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (symlink(device_.c_str(), linkPath.c_str()) != 0) {
+        error = "cannot create the link " + linkPath + ": " + std::strerror(errno);
+        return false;
+    }
+    link_ = linkPath;
+    return true;
+}
+
+void Port::removeLink()
+{
+    if (link_.empty())
+        return;
+    // Only our own link goes: another simulator may have taken the name since.
+    char target[512];
+    const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
+    if (n >= 0 && std::string_view(target, size_t(n)) == device_)
+        unlink(link_.c_str());
+    link_.clear();
+}
+
+void Port::hangup()
+{
+    removeLink();
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+ssize_t Port::receive(char *buffer, size_t size)
+{
+    if (master_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = ::read(master_, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0 && transcript_)
+        transcript_->record(true, buffer, size_t(n));
+    return n;
+}
+
+void Port::pace()
+{
+    // A byte is on the receiver's side once its ten bit times have passed; a
+    // byte sent after a quiet moment starts at once, not at the old schedule.
+    const timespec t = now();
+    const timespec start = before(lineFree_, t) ? t : lineFree_;
+    lineFree_ = plusNanos(start, 10LL * kNanos / baud_);
+    sleepUntil(lineFree_);
+}
+
+void Port::send(std::string_view bytes)
+{
+    if (master_ < 0 || bytes.empty())
+        return;
+    if (baud_ <= 0) {
+        writeOut(bytes.data(), bytes.size());
+        return;
+    }
+    for (char c : bytes) {
+        pace();
+        writeOut(&c, 1);
+    }
+}
+
+void Port::writeOut(const char *bytes, size_t size)
+{
+    const timespec deadline = plusNanos(now(), kWriteWaitMs * 1'000'000LL);
+    while (size > 0) {
+        const ssize_t n = ::write(master_, bytes, size);
+        if (n > 0) {
+            congested_ = false; // the peer reads again
+            if (transcript_)
+                transcript_->record(false, bytes, size_t(n));
+            bytes += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return; // the line is gone; nothing to do with the bytes
+        // Once a write has timed out, later ones do not wait again until the
+        // peer reads: otherwise every line of a runaway program would stall.
+        if (congested_)
+            return;
+        const timespec t = now();
+        if (!before(t, deadline)) {
+            congested_ = true;
+            std::fprintf(stderr, "korvex-sim: the peer is not reading; dropping output\n");
+            return;
+        }
+        const long long left = (deadline.tv_sec - t.tv_sec) * 1000LL
+                               + (deadline.tv_nsec - t.tv_nsec) / 1'000'000 + 1;
+        pollfd p{master_, POLLOUT, 0};
+        poll(&p, 1, int(left));
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <signal.h>
+
+// SIGINT, SIGTERM and SIGHUP end the simulator cleanly. They stay blocked
+// while bytes are handled and are let in only where it waits, so one is never
+// lost between checking the flag and going to sleep.
+void installQuitSignals();
+bool quitRequested();
+// The signal mask to wait with (ppoll's, or around a sleep).
+const sigset_t &waitMask();
