@@ -1,4 +1,5 @@
 #include "widgetdialogs.h"
+#include "lineparamsdialog.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -54,8 +55,11 @@ std::optional<QString> WidgetDialogs::chooseFolder(const QString &instruction, c
     return dlg.selectedFiles().first();
 }
 
-bool WidgetDialogs::editLineSettings(const QString &, LineSettings &)
+bool WidgetDialogs::editLineSettings(const QString &portName, LineSettings &s)
 {
-    // The line-parameter dialog is provided by the port settings.
-    return false;
+    LineParamsDialog dlg(portName, s, m_parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    s = dlg.settings();
+    return true;
 }

@@ -1,5 +1,10 @@
 #include "portcommands.h"
+#include "tfcommnom.h"
+#include "platform/comm.h"
+#include "platform/dialogs.h"
 #include "terminal/statusbar.h"
+#include "terminal/terminalstate.h"
+#include <QRegularExpression>
 
 PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                            const Controls &ui)
@@ -7,9 +12,48 @@ PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs
 {
 }
 
-void PortCommands::pmCommNomClick() {}
-void PortCommands::pmCommParamClick() {}
-void PortCommands::pmSetDirClick() {}
+PortCommands::~PortCommands() = default;
+
+void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
+{
+    const QStringList reported = presentPorts ? presentPorts() : QStringList();
+    m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_ui, reported, m_ui.form);
+}
+
+void PortCommands::pmCommNomClick()
+{
+    // A window built without the start-up step still gets its dialog.
+    if (!m_commNom)
+        createCommNom(systemSerialPorts);
+    m_commNom->showCurrentPort();
+    m_commNom->exec();
+}
+
+void PortCommands::pmCommParamClick()
+{
+    LineSettings line = m_comm.lineSettings();
+    if (m_dialogs.editLineSettings(m_comm.deviceName(), line))
+        m_comm.setLineSettings(line);
+}
+
+QString dirBasOfFolder(QString folder)
+{
+    static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:[\\\\/]$"));
+    auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    while (folder.size() > 1 && isSeparator(folder.back()) && !driveRoot.match(folder).hasMatch())
+        folder.chop(1);
+    return folder;
+}
+
+void PortCommands::pmSetDirClick()
+{
+    const auto folder =
+        m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), m_state.BrowseRoot);
+    if (!folder)
+        return;
+    m_state.DirBas = dirBasOfFolder(*folder);
+    m_OP.InitialDir = m_state.DirBas;
+}
 
 void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &)
 {

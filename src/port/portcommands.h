@@ -1,19 +1,28 @@
 #pragma once
 // The port number, line parameters and program folder commands, and the
 // reporting of port failures.
+#include "presentports.h"
 #include "terminal/controls.h"
 #include <QString>
+#include <memory>
 
 struct TerminalState;
 struct OpenDialog;
 class TnrComm;
 class Dialogs;
+class TFCommNom;
 
 class PortCommands
 {
 public:
     PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                  const Controls &ui);
+    ~PortCommands();
+
+    // Creates the hidden port-number dialog with the ports present now. Start-up
+    // calls it once the settings (port number, port mappings) are read.
+    void createCommNom(const PresentPortsSource &presentPorts);
+    TFCommNom *commNom() const { return m_commNom.get(); }
 
     void pmCommNomClick();
     void pmCommParamClick();
@@ -28,4 +37,9 @@ private:
     Dialogs &m_dialogs;
     OpenDialog &m_OP;
     Controls m_ui;
+    std::unique_ptr<TFCommNom> m_commNom;
 };
+
+// A chosen folder as DirBas holds it: without a trailing separator, except a
+// root ("/", "C:\"), which keeps its own.
+QString dirBasOfFolder(QString folder);

@@ -16,6 +16,9 @@ public:
         QByteArray ini;       // settings file contents written before start
         QString realPortPath; // non-empty: a real QSerialPort on this path as COM2
         bool activate = true; // show and activate the window
+        // The serial ports the system reports; none when unset, so no test
+        // depends on the machine's ports.
+        PresentPortsSource presentPorts;
     };
 
     Rig();

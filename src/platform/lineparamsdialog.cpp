@@ -1,0 +1,125 @@
+#include "lineparamsdialog.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <limits>
+#include <optional>
+
+namespace {
+
+std::optional<qint32> rateOf(const QString &text)
+{
+    bool ok = false;
+    const qint32 v = text.trimmed().toInt(&ok);
+    if (!ok || v <= 0)
+        return std::nullopt;
+    return v;
+}
+
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &texts, const QVariantList &values)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        box->addItem(texts[i], values[i]);
+    return box;
+}
+
+// A value the list does not hold (a byte size read from a hand-edited
+// settings file) selects nothing and is kept unless the operator picks one.
+template<class E>
+void select(QComboBox *box, E value)
+{
+    box->setCurrentIndex(box->findData(int(value)));
+}
+
+template<class E>
+E selected(const QComboBox *box, E fallback)
+{
+    const QVariant v = box->currentData();
+    return v.isValid() ? E(v.toInt()) : fallback;
+}
+
+} // namespace
+
+const QList<qint32> &LineParamsDialog::standardRates()
+{
+    static const QList<qint32> rates{110,   300,   600,    1200,   2400,   4800,   9600,   14400, 19200,
+                                     38400, 57600, 115200, 128000, 230400, 256000, 460800, 921600};
+    return rates;
+}
+
+LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent)
+    : QDialog(parent), m_start(settings)
+{
+    setObjectName(QStringLiteral("LineParamsDialog"));
+    setWindowTitle(QStringLiteral("Свойства: ") + portName);
+
+    edtBaudRate = new QComboBox(this);
+    edtBaudRate->setObjectName(QStringLiteral("edtBaudRate"));
+    edtBaudRate->setEditable(true);
+    edtBaudRate->setInsertPolicy(QComboBox::NoInsert);
+    for (qint32 r : standardRates())
+        edtBaudRate->addItem(QString::number(r));
+    edtBaudRate->lineEdit()->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), edtBaudRate));
+    edtBaudRate->setCurrentText(QString::number(settings.baudRate));
+
+    edtByteSize = choice(this, "edtByteSize", {"4", "5", "6", "7", "8"}, {4, 5, 6, 7, 8});
+    select(edtByteSize, settings.byteSize);
+    edtParity = choice(this, "edtParity",
+                       {QStringLiteral("Нет"), QStringLiteral("Нечет"), QStringLiteral("Чет"),
+                        QStringLiteral("Маркер"), QStringLiteral("Пробел")},
+                       {int(Parity::None), int(Parity::Odd), int(Parity::Even), int(Parity::Mark),
+                        int(Parity::Space)});
+    select(edtParity, settings.parity);
+    edtStopBits = choice(this, "edtStopBits", {"1", "1.5", "2"},
+                         {int(StopBits::One), int(StopBits::OnePointFive), int(StopBits::Two)});
+    select(edtStopBits, settings.stopBits);
+    edtFlow = choice(this, "edtFlow",
+                     {QStringLiteral("Нет"), QStringLiteral("Аппаратное"), QStringLiteral("Xon / Xoff")},
+                     {int(StreamProtocol::None), int(StreamProtocol::Hardware), int(StreamProtocol::Software)});
+    select(edtFlow, settings.flow);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Бит в секунду:"), edtBaudRate);
+    form->addRow(QStringLiteral("Биты данных:"), edtByteSize);
+    form->addRow(QStringLiteral("Четность:"), edtParity);
+    form->addRow(QStringLiteral("Стоповые биты:"), edtStopBits);
+    form->addRow(QStringLiteral("Управление потоком:"), edtFlow);
+
+    auto *buttons = new QDialogButtonBox(this);
+    btnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOk->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(edtBaudRate, &QComboBox::currentTextChanged, this, &LineParamsDialog::checkRate);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addWidget(buttons);
+    checkRate();
+}
+
+void LineParamsDialog::checkRate()
+{
+    // A rate that is no positive number cannot be confirmed.
+    btnOk->setEnabled(rateOf(edtBaudRate->currentText()).has_value());
+}
+
+LineSettings LineParamsDialog::settings() const
+{
+    LineSettings s = m_start;
+    s.baudRate = rateOf(edtBaudRate->currentText()).value_or(m_start.baudRate);
+    s.byteSize = selected(edtByteSize, m_start.byteSize);
+    s.parity = selected(edtParity, m_start.parity);
+    s.stopBits = selected(edtStopBits, m_start.stopBits);
+    s.flow = selected(edtFlow, m_start.flow);
+    return s;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The line-parameter dialog of one port: bits per second, data bits, parity,
+// stop bits and flow control. It edits a copy; the caller applies the result.
+#include "linesettings.h"
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+
+class LineParamsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent = nullptr);
+
+    // The settings the controls show; the starting ones for what they cannot say.
+    LineSettings settings() const;
+
+    static const QList<qint32> &standardRates();
+
+    QComboBox *edtBaudRate = nullptr; // editable: any rate the adapter takes
+    QComboBox *edtByteSize = nullptr;
+    QComboBox *edtParity = nullptr;
+    QComboBox *edtStopBits = nullptr;
+    QComboBox *edtFlow = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+private:
+    void checkRate();
+
+    LineSettings m_start;
+};

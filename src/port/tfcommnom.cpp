@@ -1,0 +1,114 @@
+#include "tfcommnom.h"
+#include "platform/comm.h"
+#include "platform/dialogs.h"
+#include "terminal/statusbar.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+// Wide enough for a name and a device path such as "COM33  /dev/ttyUSB0";
+// longer mapped paths show in full in the opened list.
+constexpr int kBoxWidth = 184;
+
+QFont dialogFont(int pixelSize)
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(pixelSize);
+    return f;
+}
+} // namespace
+
+TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, const Controls &ui,
+                     const QStringList &reportedPorts, QWidget *parent)
+    : QDialog(parent), m_comm(comm), m_ui(ui)
+{
+    setObjectName(QStringLiteral("FCommNom"));
+    setWindowTitle(QStringLiteral("FCommNom"));
+    setFont(dialogFont(11));
+    setGeometry(262, 219, 346, 113);
+
+    // Created in tab order: the box first, then "Отмена", then "OK".
+    nrDeviceBox1 = new QComboBox(this);
+    nrDeviceBox1->setObjectName(QStringLiteral("nrDeviceBox1"));
+    nrDeviceBox1->setEditable(false);
+    nrDeviceBox1->setGeometry(56, 48, kBoxWidth, nrDeviceBox1->sizeHint().height());
+    for (const PortEntry &e : presentPortEntries(reportedPorts, comm.portMap()))
+        nrDeviceBox1->addItem(portEntryText(e), e.number);
+    nrDeviceBox1->view()->setMinimumWidth(nrDeviceBox1->view()->sizeHintForColumn(0) + 8);
+
+    Button1 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(248, 8, 75, 25);
+    Button2 = new QPushButton(QStringLiteral("OK"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(248, 48, 75, 25);
+    // Enter in the box must not press a button the operator did not choose.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    setTabOrder(nrDeviceBox1, Button1);
+    setTabOrder(Button1, Button2);
+
+    Label1 = new QLabel(QStringLiteral("Доступные Comm порты"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = dialogFont(13);
+    bold.setBold(true);
+    Label1->setFont(bold);
+    QPalette pal = Label1->palette();
+    pal.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(pal);
+    Label1->setGeometry(8, 16, 178, 16);
+
+    showCurrentPort();
+
+    // Every handler runs under the guard: a port that fails to open ends
+    // the handler and its text goes to the error box, the dialog stays.
+    Dialogs *d = &dialogs;
+    connect(nrDeviceBox1, &QComboBox::activated, this,
+            [this, d](int index) { d->guard([&] { nrDeviceBox1Change(index); }); });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button2, &QPushButton::clicked, this, dialogs.guarded([this] { Button2Click(); }));
+}
+
+QList<int> TFCommNom::listedPorts() const
+{
+    QList<int> out;
+    for (int i = 0; i < nrDeviceBox1->count(); ++i)
+        out << nrDeviceBox1->itemData(i).toInt();
+    return out;
+}
+
+void TFCommNom::showCurrentPort()
+{
+    nrDeviceBox1->setCurrentIndex(nrDeviceBox1->findData(int(m_comm.ComPortNo())));
+}
+
+void TFCommNom::nrDeviceBox1Change(int index)
+{
+    const QVariant data = nrDeviceBox1->itemData(index);
+    if (!data.isValid())
+        return;
+    const auto n = quint16(data.toInt());
+    if (n == m_comm.ComPortNo())
+        return;
+    // The number changes even when the new port fails to open, and the box
+    // must say which number is in force.
+    try {
+        m_comm.setComPortNo(n);
+    } catch (...) {
+        showCurrentPort();
+        throw;
+    }
+    showCurrentPort();
+}
+
+void TFCommNom::Button2Click()
+{
+    m_comm.setActive(true);
+    if (m_comm.Active()) {
+        m_ui.stBar->setSimpleText(QStringLiteral("Терминал: "));
+        m_ui.form->setWindowTitle(QStringLiteral("Терминал: Comm ") + QString::number(m_comm.ComPortNo()));
+    }
+    accept();
+}

@@ -1,0 +1,354 @@
+// The port-number dialog: which ports it offers, re-targeting the serial
+// component from the box, "OK", and the failures to open on the way.
+#include "rig.h"
+#include "port/portcommands.h"
+#include "port/tfcommnom.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kOpenError = QStringLiteral("No such file or directory");
+
+QString openFailure(int port)
+{
+    return QStringLiteral("Device \"COM%1\" Open Error !!!\r").arg(port) + kOpenError;
+}
+
+TFCommNom *dialogOf(Rig &rig)
+{
+    return rig.w().portCommands().commNom();
+}
+
+// The operator picks the entry of a port in the opened list.
+bool pick(TFCommNom *dlg, int port)
+{
+    const int i = dlg->nrDeviceBox1->findData(port);
+    if (i < 0)
+        return false;
+    dlg->nrDeviceBox1->setCurrentIndex(i);
+    emit dlg->nrDeviceBox1->activated(i);
+    return true;
+}
+
+// Acts on the modal window once it is up; the caller then enters exec().
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+Rig::Options withPorts(const QStringList &ports, const QByteArray &ini = {}, bool activate = true)
+{
+    return Rig::Options{.ini = ini, .activate = activate, .presentPorts = [ports] { return ports; }};
+}
+
+} // namespace
+
+class TestPortDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void looksAsDesigned();
+    void listsPresentPorts_data();
+    void listsPresentPorts();
+    void listIsTakenOnceAtStart();
+    void pickWhileOpenSwitchesAtOnce();
+    void pickWhileClosedOnlyRenumbers();
+    void okOnOpenPortDoesNotReopen_data();
+    void okOnOpenPortDoesNotReopen();
+    void cancelClosesAndKeepsThePick();
+    void okFailureKeepsDialogOpen();
+    void pickFailureWhileOpen();
+    void throughTheMenu();
+};
+
+void TestPortDialog::looksAsDesigned()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
+    TFCommNom *dlg = dialogOf(rig);
+    QVERIFY(dlg);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->objectName(), QStringLiteral("FCommNom"));
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("FCommNom"));
+    QCOMPARE(dlg->size(), QSize(346, 113));
+    QCOMPARE(dlg->Label1->text(), QStringLiteral("Доступные Comm порты"));
+    QVERIFY(dlg->Label1->font().bold());
+    QCOMPARE(dlg->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(dlg->Button1->text(), QStringLiteral("Отмена"));
+    QCOMPARE(dlg->Button2->text(), QStringLiteral("OK"));
+    QCOMPARE(dlg->findChild<QComboBox *>("nrDeviceBox1"), dlg->nrDeviceBox1);
+    QCOMPARE(dlg->findChild<QPushButton *>("Button1"), dlg->Button1);
+    QCOMPARE(dlg->findChild<QPushButton *>("Button2"), dlg->Button2);
+    QVERIFY(!dlg->nrDeviceBox1->isEditable());
+    QCOMPARE(dlg->nrDeviceBox1->nextInFocusChain(), dlg->Button1);
+    QCOMPARE(dlg->Button1->nextInFocusChain(), dlg->Button2);
+    // The device path beside the name fits in the closed box.
+    const QString widest = QStringLiteral("COM33  /dev/ttyUSB0");
+    QCOMPARE(dlg->nrDeviceBox1->itemText(1), widest);
+    QVERIFY(dlg->nrDeviceBox1->width() > dlg->nrDeviceBox1->fontMetrics().horizontalAdvance(widest) + 20);
+}
+
+void TestPortDialog::listsPresentPorts_data()
+{
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QByteArray>("ini"); // "@" stands for a device that exists
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ascending, with paths")
+        << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS0"} << QByteArray()
+        << QStringList{"COM1  /dev/ttyS0", "COM2  /dev/ttyS1", "COM33  /dev/ttyUSB0"}
+        << "COM2  /dev/ttyS1";
+    QTest::newRow("outside the rule left out")
+        << QStringList{"/dev/ttyAMA0", "/dev/ttyS1", "/dev/ttyS40", "/dev/pts/5", "/dev/ttyACM31"}
+        << QByteArray() << QStringList{"COM2  /dev/ttyS1", "COM96  /dev/ttyACM31"} << "COM2  /dev/ttyS1";
+    QTest::newRow("reported twice, listed once")
+        << QStringList{"/dev/ttyS1", "/dev/ttyS1"} << QByteArray() << QStringList{"COM2  /dev/ttyS1"}
+        << "COM2  /dev/ttyS1";
+    QTest::newRow("stored port missing: no entry shown")
+        << QStringList{"/dev/ttyS0", "/dev/ttyS2"} << QByteArray("[Comm]\r\nNom=2\r\n")
+        << QStringList{"COM1  /dev/ttyS0", "COM3  /dev/ttyS2"} << "";
+    QTest::newRow("no ports at all") << QStringList{} << QByteArray() << QStringList{} << "";
+    QTest::newRow("mapped device that exists; missing one left out")
+        << QStringList{} << QByteArray("[Comm]\r\nNom=7\r\n[Ports]\r\nCOM7=@\r\nCOM8=/nonexistent/tty\r\n")
+        << QStringList{"COM7  @"} << "COM7  @";
+    QTest::newRow("mapping takes the number from its range device")
+        << QStringList{"/dev/ttyS1", "/dev/ttyS2"} << QByteArray("[Ports]\r\nCOM2=@\r\n")
+        << QStringList{"COM2  @", "COM3  /dev/ttyS2"} << "COM2  @";
+}
+
+void TestPortDialog::listsPresentPorts()
+{
+    QFETCH(QStringList, reported);
+    QFETCH(QByteArray, ini);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, shown);
+
+    QTemporaryDir devices;
+    const QString device = devices.filePath("ttyMAPPED");
+    QFile f(device);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    ini.replace('@', QFile::encodeName(device));
+    entries.replaceInStrings("@", device);
+    shown.replace('@', device);
+
+    Rig rig(withPorts(reported, ini, false));
+    QComboBox *box = dialogOf(rig)->nrDeviceBox1;
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    QCOMPARE(texts, entries);
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(box->currentIndex() >= 0, !shown.isEmpty());
+}
+
+void TestPortDialog::listIsTakenOnceAtStart()
+{
+    QStringList present{"/dev/ttyS1"};
+    int asked = 0;
+    Rig rig(Rig::Options{.presentPorts = [&] { ++asked; return present; }});
+    QCOMPARE(asked, 1);
+    present << "/dev/ttyUSB0"; // an adapter plugged in later
+
+    QString shownTitle;
+    whenModal([&](QWidget *w) {
+        shownTitle = w->windowTitle();
+        w->close();
+    });
+    rig.w().menuItem("pmCommNom")->trigger();
+    QCOMPARE(shownTitle, QStringLiteral("FCommNom"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2}));
+}
+
+void TestPortDialog::pickWhileOpenSwitchesAtOnce()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
+    TnrComm &comm = rig.ctx().Comm;
+    QVERIFY(comm.Active());
+    QCOMPARE(rig.fake().openCount, 1);
+    const QString status = rig.status();
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+
+    QVERIFY(pick(dlg, 33));
+    QVERIFY(comm.Active());
+    QCOMPARE(rig.fake().openCount, 2);
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
+
+    // Picking the port in force changes nothing.
+    QVERIFY(pick(dlg, 33));
+    QCOMPARE(rig.fake().openCount, 2);
+
+    // The window's close control: the new port stays open, the caption as it was.
+    dlg->close();
+    QVERIFY(!dlg->isVisible());
+    QVERIFY(comm.Active());
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+    QCOMPARE(rig.status(), status);
+    QVERIFY(rig.dialogs.errors.isEmpty());
+}
+
+void TestPortDialog::pickWhileClosedOnlyRenumbers()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
+    TnrComm &comm = rig.ctx().Comm;
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+
+    QVERIFY(pick(dlg, 33));
+    QVERIFY(!comm.Active());
+    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QCOMPARE(rig.fake().openedLocation, QString());
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+
+    dlg->Button2->click();
+    QVERIFY(comm.Active());
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
+    QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));
+    QVERIFY(!dlg->isVisible());
+}
+
+void TestPortDialog::okOnOpenPortDoesNotReopen_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("one digit") << 2 << QStringLiteral("Терминал: Comm 2");
+    QTest::newRow("two digits") << 10 << QStringLiteral("Терминал: Comm 10");
+    QTest::newRow("last ACM port") << 96 << QStringLiteral("Терминал: Comm 96");
+}
+
+void TestPortDialog::okOnOpenPortDoesNotReopen()
+{
+    QFETCH(int, port);
+    QFETCH(QString, caption);
+
+    Rig rig(withPorts({}, "[Comm]\r\nNom=" + QByteArray::number(port) + "\r\n"));
+    QVERIFY(rig.ctx().Comm.Active());
+    QCOMPARE(rig.fake().openCount, 1);
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+
+    dlg->Button2->click();
+    QCOMPARE(rig.fake().openCount, 1);
+    QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
+    QCOMPARE(rig.w().windowTitle(), caption);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+}
+
+void TestPortDialog::cancelClosesAndKeepsThePick()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+    QVERIFY(pick(dlg, 33));
+    dlg->Button1->click();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(rig.ctx().Comm.ComPortNo(), quint16(33));
+    QVERIFY(!rig.ctx().Comm.Active());
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+}
+
+void TestPortDialog::okFailureKeepsDialogOpen()
+{
+    Rig rig(withPorts({"/dev/ttyS1"}, {}, false));
+    rig.fake().failOpen = true;
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+
+    dlg->Button2->click();
+    QVERIFY(dlg->isVisible());
+    QVERIFY(!rig.ctx().Comm.Active());
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(2)});
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+
+    // The operator tries again once the port can be had.
+    rig.fake().failOpen = false;
+    dlg->Button2->click();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 2"));
+    QCOMPARE(rig.dialogs.errors.size(), 1);
+}
+
+void TestPortDialog::pickFailureWhileOpen()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
+    TnrComm &comm = rig.ctx().Comm;
+    QVERIFY(comm.Active());
+    rig.fake().failOpen = true;
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+
+    QVERIFY(pick(dlg, 33));
+    QVERIFY(!comm.Active());
+    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33)});
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+}
+
+void TestPortDialog::throughTheMenu()
+{
+    Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
+    rig.fake().failOpen = true;
+    TFCommNom *dlg = dialogOf(rig);
+
+    QWidget *shown = nullptr;
+    bool picked = false;
+    bool openAfterFailure = false;
+    whenModal([&](QWidget *w) {
+        shown = w;
+        picked = pick(dlg, 33);
+        dlg->Button2->click(); // fails: the dialog stays
+        openAfterFailure = w->isVisible();
+        rig.fake().failOpen = false;
+        dlg->Button2->click();
+    });
+    rig.w().menuItem("pmCommNom")->trigger();
+    QCOMPARE(shown, static_cast<QWidget *>(dlg));
+    QVERIFY(picked);
+    QVERIFY(openAfterFailure);
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33)});
+    QVERIFY(rig.ctx().Comm.Active());
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));
+    QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
+
+    // The same dialog again, with its selection; closed by its close control.
+    bool sameSelection = false;
+    whenModal([&](QWidget *w) {
+        sameSelection = w == dlg && dlg->nrDeviceBox1->currentData().toInt() == 33;
+        w->close();
+    });
+    rig.w().menuItem("pmCommNom")->trigger();
+    QVERIFY(sameSelection);
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dialogOf(rig), dlg);
+}
+
+QTEST_MAIN(TestPortDialog)
+#include "tst_portdialog.moc"

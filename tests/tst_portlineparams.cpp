@@ -1,0 +1,165 @@
+// Our line-parameter dialog: what it shows for the settings it gets, what it
+// gives back, and how the real dialog seam confirms and cancels it.
+#include "platform/lineparamsdialog.h"
+#include "platform/widgetdialogs.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(LineSettings)
+
+namespace {
+
+LineSettings line(qint32 baud, quint8 bits, Parity p, StopBits s, StreamProtocol f)
+{
+    return LineSettings{baud, bits, p, s, f};
+}
+
+// Acts on the modal window once it is up; the caller then enters exec().
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestPortLineParams : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsAndGivesBack_data();
+    void showsAndGivesBack();
+    void operatorChanges();
+    void rateMustBeAPositiveNumber_data();
+    void rateMustBeAPositiveNumber();
+    void confirmAndCancelThroughTheSeam_data();
+    void confirmAndCancelThroughTheSeam();
+};
+
+void TestPortLineParams::showsAndGivesBack_data()
+{
+    QTest::addColumn<LineSettings>("settings");
+    QTest::addColumn<QStringList>("texts"); // rate, data bits, parity, stop bits, flow
+
+    QTest::newRow("design values") << LineSettings{}
+                                   << QStringList{"19200", "8", "Нет", "1", "Аппаратное"};
+    QTest::newRow("odd, 1.5, software")
+        << line(9600, 5, Parity::Odd, StopBits::OnePointFive, StreamProtocol::Software)
+        << QStringList{"9600", "5", "Нечет", "1.5", "Xon / Xoff"};
+    QTest::newRow("mark, 2, none") << line(115200, 7, Parity::Mark, StopBits::Two, StreamProtocol::None)
+                                   << QStringList{"115200", "7", "Маркер", "2", "Нет"};
+    QTest::newRow("even, four bits") << line(300, 4, Parity::Even, StopBits::One, StreamProtocol::None)
+                                     << QStringList{"300", "4", "Чет", "1", "Нет"};
+    QTest::newRow("space") << line(110, 6, Parity::Space, StopBits::One, StreamProtocol::Hardware)
+                           << QStringList{"110", "6", "Пробел", "1", "Аппаратное"};
+    QTest::newRow("rate not in the list") << line(250000, 8, Parity::None, StopBits::One, StreamProtocol::Hardware)
+                                          << QStringList{"250000", "8", "Нет", "1", "Аппаратное"};
+    // A byte size from a hand-edited file shows as no choice and is kept.
+    QTest::newRow("byte size out of range") << line(19200, 9, Parity::None, StopBits::One, StreamProtocol::Hardware)
+                                            << QStringList{"19200", "", "Нет", "1", "Аппаратное"};
+}
+
+void TestPortLineParams::showsAndGivesBack()
+{
+    QFETCH(LineSettings, settings);
+    QFETCH(QStringList, texts);
+
+    LineParamsDialog dlg(QStringLiteral("COM7"), settings);
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Свойства: COM7"));
+    const QStringList shown{dlg.edtBaudRate->currentText(), dlg.edtByteSize->currentText(),
+                            dlg.edtParity->currentText(), dlg.edtStopBits->currentText(),
+                            dlg.edtFlow->currentText()};
+    QCOMPARE(shown, texts);
+    QVERIFY(dlg.edtBaudRate->isEditable());
+    QVERIFY(dlg.btnOk->isEnabled());
+    QCOMPARE(dlg.settings(), settings);
+}
+
+void TestPortLineParams::operatorChanges()
+{
+    LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{});
+    QCOMPARE(dlg.edtByteSize->count(), 5);
+    QCOMPARE(dlg.edtParity->count(), 5);
+    QCOMPARE(dlg.edtStopBits->count(), 3);
+    QCOMPARE(dlg.edtFlow->count(), 3);
+    QVERIFY(dlg.edtBaudRate->findText("921600") >= 0);
+
+    dlg.edtBaudRate->setCurrentText(QStringLiteral("76800"));
+    dlg.edtByteSize->setCurrentText(QStringLiteral("6"));
+    dlg.edtParity->setCurrentText(QStringLiteral("Чет"));
+    dlg.edtStopBits->setCurrentText(QStringLiteral("2"));
+    dlg.edtFlow->setCurrentText(QStringLiteral("Нет"));
+    QCOMPARE(dlg.settings(), line(76800, 6, Parity::Even, StopBits::Two, StreamProtocol::None));
+}
+
+void TestPortLineParams::rateMustBeAPositiveNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("zero") << "0" << false;
+    QTest::newRow("not a number") << "fast" << false;
+    QTest::newRow("too large") << "99999999999" << false;
+    QTest::newRow("odd rate") << "31250" << true;
+}
+
+void TestPortLineParams::rateMustBeAPositiveNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+
+    LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{});
+    dlg.edtBaudRate->setCurrentText(text);
+    QCOMPARE(dlg.btnOk->isEnabled(), accepted);
+    QCOMPARE(dlg.settings().baudRate, accepted ? text.toInt() : 19200);
+}
+
+void TestPortLineParams::confirmAndCancelThroughTheSeam_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestPortLineParams::confirmAndCancelThroughTheSeam()
+{
+    QFETCH(bool, confirm);
+
+    WidgetDialogs dialogs;
+    LineSettings s;
+    const LineSettings before = s;
+    QString title;
+    whenModal([&](QWidget *w) {
+        auto *dlg = qobject_cast<LineParamsDialog *>(w);
+        if (!dlg) {
+            w->close();
+            return;
+        }
+        title = dlg->windowTitle();
+        dlg->edtBaudRate->setCurrentText(QStringLiteral("57600"));
+        dlg->edtParity->setCurrentText(QStringLiteral("Нечет"));
+        (confirm ? dlg->btnOk : dlg->btnCancel)->click();
+    });
+    QCOMPARE(dialogs.editLineSettings(QStringLiteral("COM3"), s), confirm);
+    QCOMPARE(title, QStringLiteral("Свойства: COM3"));
+    LineSettings expected = before;
+    if (confirm) {
+        expected.baudRate = 57600;
+        expected.parity = Parity::Odd;
+    }
+    QCOMPARE(s, expected);
+}
+
+QTEST_MAIN(TestPortLineParams)
+#include "tst_portlineparams.moc"

@@ -1,0 +1,225 @@
+// The program-file folder, the line parameters through the dialog seam, and
+// how port failures are reported outside the port dialog.
+#include "rig.h"
+#include "platform/errors.h"
+#include "platform/inifile.h"
+#include "port/portcommands.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+Q_DECLARE_METATYPE(LineSettings)
+
+namespace {
+
+QByteArray stored(Rig &rig, const QByteArray &section, const QByteArray &key)
+{
+    return IniFile(rig.ctx().paths.ini).readString(section, key, "<absent>");
+}
+
+QByteArray iniText(Rig &rig)
+{
+    QFile f(rig.ctx().paths.ini);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+LineSettings changedLine()
+{
+    LineSettings s;
+    s.baudRate = 57600;
+    s.byteSize = 7;
+    s.parity = Parity::Even;
+    s.stopBits = StopBits::Two;
+    s.flow = StreamProtocol::Software;
+    return s;
+}
+
+} // namespace
+
+class TestPortSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void folderChosen_data();
+    void folderChosen();
+    void folderCancelledChangesNothing();
+    void lineParameters_data();
+    void lineParameters();
+    void lineParametersAtExitAndNextStart();
+    void fatalErrorOnlyReports_data();
+    void fatalErrorOnlyReports();
+    void firstActivationFailureIsReported();
+    void receiveErrorLeavesPortOpen();
+};
+
+void TestPortSettings::folderChosen_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("dirBas");
+    QTest::newRow("file-system root keeps its separator") << "/" << "/";
+    QTest::newRow("drive root keeps its separator") << "C:\\" << "C:\\";
+    QTest::newRow("drive root, forward slash") << "c:/" << "c:/";
+    QTest::newRow("folder loses its separator") << "/home/op/bas/" << "/home/op/bas";
+    QTest::newRow("folder without one") << "/home/op/bas" << "/home/op/bas";
+    QTest::newRow("drive folder") << "D:\\work\\bas\\" << "D:\\work\\bas";
+    QTest::newRow("doubled separator") << "/srv/bas//" << "/srv/bas";
+    QTest::newRow("cyrillic folder") << QStringLiteral("/home/оператор/программы/")
+                                     << QStringLiteral("/home/оператор/программы");
+}
+
+void TestPortSettings::folderChosen()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, dirBas);
+
+    Rig rig(Rig::Options{.activate = false});
+    rig.dialogs.folderAnswers << picked;
+    rig.w().menuItem("pmSetDir")->trigger();
+    QCOMPARE(rig.dialogs.folderRequests,
+             QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.state().BrowseRoot});
+    QCOMPARE(rig.state().DirBas, dirBas);
+    QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
+
+    rig.w().close();
+    QCOMPARE(stored(rig, "Directory", "DirBas"), QFile::encodeName(dirBas));
+}
+
+void TestPortSettings::folderCancelledChangesNothing()
+{
+    Rig rig(Rig::Options{.ini = "[Directory]\r\nDirBas=/srv/programs/\r\n", .activate = false});
+    QCOMPARE(rig.state().DirBas, QStringLiteral("/srv/programs/"));
+    rig.w().menuItem("pmSetDir")->trigger(); // no answer scripted: cancelled
+    QCOMPARE(rig.dialogs.folderRequests.size(), 1);
+    QCOMPARE(rig.state().DirBas, QStringLiteral("/srv/programs/"));
+    QCOMPARE(rig.ctx().OP.InitialDir, QStringLiteral("/srv/programs/"));
+
+    rig.w().close();
+    QCOMPARE(stored(rig, "Directory", "DirBas"), QByteArray("/srv/programs/"));
+}
+
+void TestPortSettings::lineParameters_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("confirmed, open port") << true << true;
+    QTest::newRow("confirmed, closed port") << false << true;
+    QTest::newRow("cancelled, open port") << true << false;
+    QTest::newRow("cancelled, closed port") << false << false;
+}
+
+void TestPortSettings::lineParameters()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, confirm);
+
+    Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=5\r\n", .activate = open});
+    TnrComm &comm = rig.ctx().Comm;
+    QCOMPARE(comm.Active(), open);
+    const LineSettings before = comm.lineSettings();
+    const int openings = rig.fake().openCount;
+    if (confirm)
+        rig.dialogs.lineAnswers << changedLine();
+
+    rig.w().menuItem("pmCommParam")->trigger();
+    QCOMPARE(rig.dialogs.lineRequests, QStringList{"COM5"});
+    QCOMPARE(comm.lineSettings(), confirm ? changedLine() : before);
+    QCOMPARE(comm.ComPortNo(), quint16(5));
+    // An open port takes the change at once and stays open.
+    QCOMPARE(comm.Active(), open);
+    QCOMPARE(rig.fake().openCount, openings);
+    QCOMPARE(rig.fake().applyCount, open && confirm ? 1 : 0);
+    if (open && confirm)
+        QCOMPARE(rig.fake().applied, changedLine());
+
+    if (!open) {
+        // A closed port gets the values when it is next opened.
+        comm.setActive(true);
+        QCOMPARE(rig.fake().applied, confirm ? changedLine() : before);
+    }
+}
+
+void TestPortSettings::lineParametersAtExitAndNextStart()
+{
+    QByteArray ini;
+    {
+        Rig rig;
+        rig.dialogs.lineAnswers << changedLine();
+        rig.w().menuItem("pmCommParam")->trigger();
+        rig.w().close();
+        QCOMPARE(stored(rig, "Comm", "BaudRate"), QByteArray("57600"));
+        QCOMPARE(stored(rig, "Comm", "StopBits"), QByteArray("2"));
+        QCOMPARE(stored(rig, "Comm", "ByteSize"), QByteArray("7"));
+        ini = iniText(rig);
+    }
+    QVERIFY(!ini.contains("Parity"));
+    QVERIFY(!ini.contains("Flow"));
+    QVERIFY(!ini.contains("Protocol"));
+
+    Rig next(Rig::Options{.ini = ini, .activate = false});
+    LineSettings expected = changedLine();
+    expected.parity = Parity::None;
+    expected.flow = StreamProtocol::Hardware;
+    QCOMPARE(next.ctx().Comm.lineSettings(), expected);
+}
+
+void TestPortSettings::fatalErrorOnlyReports_data()
+{
+    QTest::addColumn<bool>("raise");
+    QTest::addColumn<quint32>("detail");
+    QTest::newRow("raise as it comes") << true << 0u;
+    QTest::newRow("raise already cleared") << false << 5u;
+}
+
+void TestPortSettings::fatalErrorOnlyReports()
+{
+    QFETCH(bool, raise);
+    QFETCH(quint32, detail);
+
+    Rig rig(Rig::Options{.activate = false});
+    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    bool r = raise;
+    rig.w().portCommands().CommFatalError(&rig.ctx().Comm, 1, detail, QStringLiteral("any text"), r);
+    QCOMPARE(r, raise);
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestPortSettings::firstActivationFailureIsReported()
+{
+    Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=3\r\n", .activate = false});
+    rig.fake().openError = QStringLiteral("Permission denied");
+    rig.fake().failOpen = true;
+    rig.activate();
+
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QCOMPARE(rig.dialogs.errors, QStringList{"Device \"COM3\" Open Error !!!\rPermission denied"});
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
+    QVERIFY(!rig.ctx().Comm.Active());
+    // The activation carried on past the failure.
+    QVERIFY(rig.state().ScreenLines > 0);
+    QCOMPARE(rig.w().windowTitle(), kMainTitle);
+
+    // Later activations do not try again, so nothing more is reported.
+    rig.fake().openedLocation.clear();
+    rig.dialogs.guard([&] { rig.w().FormActivate(); });
+    QCOMPARE(rig.fake().openedLocation, QString());
+    QCOMPARE(rig.dialogs.errors.size(), 1);
+}
+
+void TestPortSettings::receiveErrorLeavesPortOpen()
+{
+    Rig rig;
+    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    rig.ctx().Comm.setOnAfterReceive([](TnrComm *, const char *, quint32) {
+        throw OstrelkError(QStringLiteral("screen is gone"));
+    });
+    rig.fake().deliver("x");
+    QTRY_COMPARE(rig.dialogs.errors, QStringList{"screen is gone"});
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+    QVERIFY(rig.ctx().Comm.Active());
+}
+
+QTEST_MAIN(TestPortSettings)
+#include "tst_portsettings.moc"
