@@ -87,7 +87,11 @@ void QtSerialDevice::discardInput()
 
 void QtSerialDevice::onError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::ResourceError && m_port.isOpen()) {
+    // A port whose device went away reports a resource error, or, when the
+    // far end hung up, reads that fail again and again: both mean the line
+    // is gone, and the port is closed so it stops waking the event loop.
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (gone && m_port.isOpen()) {
         const QString reason = m_port.errorString();
         m_port.close();
         m_port.clearError();

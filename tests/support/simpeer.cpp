@@ -1,4 +1,6 @@
 #include "simpeer.h"
+#include <sys/prctl.h>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -49,6 +51,9 @@ bool SimPeer::start(const QStringList &extraArgs, TranscriptMode mode)
     // that nobody reads.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setReadChannel(QProcess::StandardOutput);
+    // A test that crashes must not leave its controller running (and
+    // holding the test runner's output pipe open).
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(program(), args);
     if (!process_.waitForStarted(kStartTimeoutMs))
         return fail(QStringLiteral("cannot start %1: %2").arg(program(), process_.errorString()));
