@@ -3,11 +3,20 @@
 // lock-step with its echo and prompt.
 #include "terminal/controls.h"
 #include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
 
 struct TerminalState;
 class TnrComm;
 class LineSender;
 class ReceivePath;
+class QAction;
+
+// Said when an upload is asked for while one runs: the running one owns the
+// only LoadLines and the only receive-handler slot.
+inline const QString kUploadBusyText =
+    QStringLiteral("Идёт загрузка программы: вторая загрузка не начата");
 
 class Uploader
 {
@@ -22,11 +31,33 @@ public:
     // True from the call of SendBuf to its return.
     bool running() const { return m_running; }
 
+    // Comments cut and empty lines dropped, in place.
+    static void prepareLines(QList<QByteArray> &lines);
+    // A bare "run" starts the program at once, so it goes without CR.
+    static bool isBareRun(const QByteArray &line);
+
 private:
+    void lockDown();
+    void guardedExit();
+    void lockMenu();
+    void unlockMenu();
+    void focusCommandLine();
+
+    bool handshake();
+    bool sendLines(QList<QByteArray> &lines, qsizetype count);
+    bool typeLine(const QByteArray &line);
+    bool awaitReply(const bool &flag);
+    bool succeed();
+    bool fail(const QString &status);
+    void installLoadReceiver();
+    void installTerminalReceiver();
+
     TerminalState &m_state;
     TnrComm &m_comm;
     LineSender &m_sender;
     ReceivePath &m_receive;
     Controls m_ui;
     bool m_running = false;
+    // The menu commands the lock-down switched off, to switch on again.
+    QList<QPointer<QAction>> m_lockedActions;
 };

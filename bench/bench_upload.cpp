@@ -1,0 +1,196 @@
+// How to run: cmake --build <build> --target bench_upload korvex-sim && <build>/bin/bench_upload [rounds, default 3]
+//
+// Uploads a generated 2,000-line program into korvex-sim over a pseudo-terminal
+// with the real window (SendBuf on a real QSerialPort), and the same bytes
+// with a bare lock-step loop on a raw descriptor of the same kind of link:
+// write a byte, block until its echo; CR, block until the prompt. Once with
+// the simulator paced at 115200 baud, where the line should set the pace for
+// both, and once unpaced, where the difference is the terminal's own cost.
+#include "rig.h"
+#include "simpeer.h"
+#include "loader/uploader.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+constexpr int kLines = 2000;
+
+QList<QByteArray> generateProgram()
+{
+    QList<QByteArray> lines;
+    for (int n = 1; n <= kLines; ++n) {
+        QByteArray line = QByteArray::number(n * 10) + " let v" + QByteArray::number(n % 50) + " = "
+                          + QByteArray::number(n) + " * 3 + " + QByteArray::number(n % 7);
+        if (n % 10 == 0)
+            line += " ; checkpoint"; // cut by the upload, never typed
+        lines << line;
+    }
+    return lines;
+}
+
+// The bytes the controller gets: the stop byte, then each line and its CR.
+QByteArray typedBytes(QList<QByteArray> lines)
+{
+    Uploader::prepareLines(lines);
+    QByteArray out(1, '\x03');
+    for (const QByteArray &l : lines)
+        out += l + '\r';
+    return out;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Figures
+{
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+Figures measureSendBuf(const QStringList &simArgs, const QList<QByteArray> &program)
+{
+    Figures f;
+    SimPeer peer;
+    if (!peer.start(simArgs)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
+        return f;
+    }
+    Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
+    if (!rig.ctx().Comm.Active()) {
+        std::fprintf(stderr, "the window could not open %s\n", qPrintable(peer.linkPath()));
+        return f;
+    }
+    rig.state().LoadLines = std::make_unique<QList<QByteArray>>(program);
+    QElapsedTimer clock;
+    const double cpu0 = processCpuSeconds();
+    clock.start();
+    f.ok = rig.w().uploader().SendBuf();
+    f.seconds = double(clock.nsecsElapsed()) / 1e9;
+    f.cpuSeconds = processCpuSeconds() - cpu0;
+    if (!f.ok)
+        std::fprintf(stderr, "SendBuf failed: %s\n", qPrintable(rig.status()));
+    return f;
+}
+
+bool readUntil(int fd, const QByteArray &wanted, QByteArray &seen)
+{
+    char buf[256];
+    while (!seen.contains(wanted)) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        seen.append(buf, n);
+    }
+    return true;
+}
+
+Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
+{
+    Figures f;
+    SimPeer peer;
+    if (!peer.start(simArgs)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
+        return f;
+    }
+    const int fd = ::open(QFile::encodeName(peer.linkPath()).constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        std::perror("open the link");
+        return f;
+    }
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+
+    QElapsedTimer clock;
+    const double cpu0 = processCpuSeconds();
+    clock.start();
+    f.ok = true;
+    for (char b : bytes) {
+        QByteArray seen;
+        if (::write(fd, &b, 1) != 1) {
+            f.ok = false;
+            break;
+        }
+        const bool answered = (b == '\r' || b == '\x03') ? readUntil(fd, "\r\n>", seen)
+                                                         : readUntil(fd, QByteArray(1, b), seen);
+        if (!answered) {
+            f.ok = false;
+            break;
+        }
+    }
+    f.seconds = double(clock.nsecsElapsed()) / 1e9;
+    f.cpuSeconds = processCpuSeconds() - cpu0;
+    ::close(fd);
+    if (!f.ok)
+        std::fprintf(stderr, "the bare loop lost the controller\n");
+    return f;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Rounds alternate between the two so that a busy moment of the machine
+// falls on both alike; the medians are the figures.
+void run(const char *title, const QStringList &simArgs, int rounds)
+{
+    const QList<QByteArray> program = generateProgram();
+    const QByteArray bytes = typedBytes(program);
+    const double n = double(bytes.size());
+
+    std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, kLines, qlonglong(bytes.size()), rounds);
+    QList<double> uploadUs, bareUs, ratio, uploadCpu, bareCpu;
+    for (int r = 0; r < rounds; ++r) {
+        const Figures upload = measureSendBuf(simArgs, program);
+        const Figures bare = measureBareLoop(simArgs, bytes);
+        if (!upload.ok || !bare.ok)
+            return;
+        uploadUs << upload.seconds * 1e6 / n;
+        bareUs << bare.seconds * 1e6 / n;
+        ratio << uploadUs.last() / bareUs.last();
+        uploadCpu << upload.cpuSeconds * 1e6 / n;
+        bareCpu << bare.cpuSeconds * 1e6 / n;
+        std::printf("  round %d: SendBuf %7.2f us/byte, bare %7.2f us/byte, ratio %.3f\n", r + 1,
+                    uploadUs.last(), bareUs.last(), ratio.last());
+        std::fflush(stdout);
+    }
+    std::printf("  median SendBuf          %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n",
+                median(uploadUs), median(uploadCpu), median(uploadCpu) * n / 1e6);
+    std::printf("  median bare loop       %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n",
+                median(bareUs), median(bareCpu), median(bareCpu) * n / 1e6);
+    std::printf("  median ratio           %8.3f\n", median(ratio));
+    std::printf("  median difference      %8.2f us/byte\n\n", median(uploadUs) - median(bareUs));
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    run("paced, --baud 115200", {QStringLiteral("--baud"), QStringLiteral("115200")}, rounds);
+    run("unpaced", {}, rounds);
+    return 0;
+}

@@ -1,0 +1,96 @@
+// A program file of ten megabytes: the window keeps working, the gauge
+// moves, and the program is held in memory about once.
+#include "rig.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+constexpr qint64 kFileSize = 10 * 1024 * 1024;
+
+// Resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Numbered lines with a comment each, written a block at a time so the test
+// itself never holds the whole text.
+bool writeBigProgram(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    for (int n = 1; f.size() + block.size() < kFileSize; ++n) {
+        block += QByteArray::number(n % 65000 + 1) + " print \"" + QByteArray(20, 'a' + n % 26)
+                 + "\" ; line " + QByteArray::number(n) + "\r\n";
+        if (block.size() >= 64 * 1024) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+    return f.size() >= kFileSize;
+}
+} // namespace
+
+class TestUploadBig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tenMegabytes();
+};
+
+void TestUploadBig::tenMegabytes()
+{
+    Rig rig;
+    const QString path = rig.path(QStringLiteral("big.bas"));
+    QVERIFY(writeBigProgram(path));
+    rig.dialogs.openAnswers << path;
+
+    // Something else the window has to do while the upload runs.
+    int ticks = 0;
+    QTimer other;
+    other.setInterval(5);
+    connect(&other, &QTimer::timeout, this, [&] { ++ticks; });
+
+    int firstValue = -1, ticksByThen = 0;
+    qint64 residentDuring = 0;
+    connect(rig.ui().PB1, &QProgressBar::valueChanged, this, [&](int v) {
+        if (firstValue >= 0 || v < 1)
+            return;
+        firstValue = v;
+        ticksByThen = ticks;
+        residentDuring = residentBytes();
+        QTimer::singleShot(0, rig.ui().spStop, &QToolButton::click);
+    });
+
+    const qint64 residentBefore = residentBytes();
+    QVERIFY(residentBefore > 0);
+    other.start();
+    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+
+    QCOMPARE(firstValue, 1);
+    QVERIFY2(ticksByThen > 0, "the window did nothing else during the upload");
+    const qint64 grown = residentDuring - residentBefore;
+    qInfo("resident memory grew by %lld bytes for a file of %lld", grown, QFileInfo(path).size());
+    QVERIFY2(grown < 2 * kFileSize, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+    QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
+    QVERIFY(rig.fake().sent.startsWith("\x03" "2 print \"bbbbbbbbbbbbbbbbbbbb\" \r3 print"));
+    QVERIFY(!rig.state().LoadLines);
+}
+
+QTEST_MAIN(TestUploadBig)
+#include "tst_upload_big.moc"

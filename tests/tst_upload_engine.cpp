@@ -1,0 +1,310 @@
+// The upload engine against the in-process controller: what it sends of a
+// program, how it moves the gauge and locks the window, and how the stop
+// button acts on it.
+#include "rig.h"
+#include "loader/uploader.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+bool sendBuf(Rig &rig, const Lines &lines)
+{
+    rig.state().LoadLines = std::make_unique<Lines>(lines);
+    return rig.w().uploader().SendBuf();
+}
+
+// What the built-in controller does with a byte, for hooks that add to it.
+void answerLikeController(FakeController &f, char b)
+{
+    if (b == '\x03')
+        f.deliver("\r\n>");
+    else if (b == '\r')
+        f.deliver("\r\n\r\n>");
+    else
+        f.deliver(QByteArray(1, b));
+}
+} // namespace
+
+class TestUploadEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void preparation_data();
+    void preparation();
+    void emptyProgramSendsNothing_data();
+    void emptyProgramSendsNothing();
+    void gaugeFollowsLines();
+    void lockDownDuringUpload();
+    void quickCallShortcutDeadDuringUpload();
+    void stopFinishesTheLine_data();
+    void stopFinishesTheLine();
+    void stopDuringHandshakeIsNoAbort_data();
+    void stopDuringHandshakeIsNoAbort();
+    void secondSendBufIsRefused();
+};
+
+void TestUploadEngine::preparation_data()
+{
+    QTest::addColumn<Lines>("program");
+    QTest::addColumn<QByteArray>("sent"); // after the stop byte
+
+    const QByteArray hundred = "abcd;" + QByteArray(79, 'x') + "0123456789ABCDEF";
+    QTest::newRow("plain lines") << Lines{"10 a=1", "20 print a"} << QByteArray("10 a=1\r20 print a\r");
+    QTest::newRow("comment line goes") << Lines{"; setup", "10 a=1"} << QByteArray("10 a=1\r");
+    QTest::newRow("comment keeps blanks before it") << Lines{"10 a=1  ; one"} << QByteArray("10 a=1  \r");
+    QTest::newRow("semicolon in quotes cuts too") << Lines{"10 print \"a;b\""} << QByteArray("10 print \"a\r");
+    QTest::newRow("cut is 80 characters") << Lines{hundred} << QByteArray("abcd0123456789ABCDEF\r");
+    QTest::newRow("line of blanks is sent") << Lines{"   "} << QByteArray("   \r");
+    QTest::newRow("empty lines go") << Lines{"", "10 a=1", "", ""} << QByteArray("10 a=1\r");
+    QTest::newRow("bare run without CR") << Lines{"10 print 1", "run"} << QByteArray("10 print 1\rrun");
+    QTest::newRow("run in any case") << Lines{"RuN", "10 a=1"} << QByteArray("RuN10 a=1\r");
+    QTest::newRow("run and a blank gets CR") << Lines{"run "} << QByteArray("run \r");
+    QTest::newRow("numbered run gets CR") << Lines{"10 run"} << QByteArray("10 run\r");
+    QTest::newRow("run left by a comment cut") << Lines{"run;go"} << QByteArray("run");
+    QTest::newRow("cyrillic bytes unchanged") << Lines{"10 print \"\x8F\x90\""}
+                                              << QByteArray("10 print \"\x8F\x90\"\r");
+}
+
+void TestUploadEngine::preparation()
+{
+    QFETCH(Lines, program);
+    QFETCH(QByteArray, sent);
+
+    Rig rig;
+    QVERIFY(sendBuf(rig, program));
+    QCOMPARE(rig.fake().sent, "\x03" + sent);
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    QVERIFY(rig.state().LoadLines->isEmpty());
+}
+
+void TestUploadEngine::emptyProgramSendsNothing_data()
+{
+    QTest::addColumn<Lines>("program");
+    QTest::newRow("empty list") << Lines{};
+    QTest::newRow("comments and empty lines") << Lines{"; a", "", ";b;c"};
+}
+
+void TestUploadEngine::emptyProgramSendsNothing()
+{
+    QFETCH(Lines, program);
+
+    Rig rig;
+    QVERIFY(sendBuf(rig, program));
+    // The hand cursor is the guarded exit's own mark.
+    QCOMPARE(rig.ui().Mterm->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(rig.fake().sent.isEmpty()); // not even the stop byte
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    QVERIFY(rig.ui().PB1->isHidden());
+}
+
+void TestUploadEngine::gaugeFollowsLines()
+{
+    Rig rig;
+    QList<int> shown;
+    bool visibleWhileMoving = true;
+    connect(rig.ui().PB1, &QProgressBar::valueChanged, this, [&](int v) {
+        shown << v;
+        visibleWhileMoving = visibleWhileMoving && rig.ui().PB1->isVisible();
+    });
+    QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
+    QCOMPARE(shown, (QList<int>{33, 66, 100, 0}));
+    QVERIFY(visibleWhileMoving);
+    QVERIFY(rig.ui().PB1->isHidden());
+}
+
+void TestUploadEngine::lockDownDuringUpload()
+{
+    Rig rig;
+    const Controls &ui = rig.ui();
+    struct Seen
+    {
+        bool taken = false, edtEnabled = true, menuEnabled = true, label1Visible = true,
+             gaugeVisible = false, loading = false, exchanging = false, running = false;
+        QString edtText;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QRect gauge;
+        QStringList screen;
+    } seen;
+    const QRect captionPlace = ui.Label1->geometry();
+    ui.Mterm->addLine("before");
+    rig.fake().onByte = [&](char b) {
+        if (b == '1' && !seen.taken) {
+            seen = {true, ui.edt->isEnabled(), ui.PM_Trm->isEnabled(), ui.Label1->isVisible(),
+                    ui.PB1->isVisible(), rig.state().Loading, rig.state().Exchanging,
+                    rig.w().uploader().running(), ui.edt->currentText(),
+                    ui.Mterm->cursor().shape(), ui.PB1->geometry(), rig.screen()};
+        }
+        answerLikeController(rig.fake(), b);
+    };
+    QVERIFY(sendBuf(rig, {"10 a=1"}));
+
+    QVERIFY(seen.taken);
+    QVERIFY(!seen.edtEnabled);
+    QVERIFY(!seen.menuEnabled);
+    QVERIFY(!seen.label1Visible);
+    QVERIFY(seen.gaugeVisible);
+    QCOMPARE(seen.gauge, captionPlace);
+    QCOMPARE(seen.edtText, QStringLiteral("   Процесс загрузки").toUpper());
+    QCOMPARE(seen.cursor, Qt::WaitCursor);
+    QVERIFY(seen.loading);
+    QVERIFY(seen.exchanging);
+    QVERIFY(seen.running);
+    // The controller's answers are collected, not shown.
+    QCOMPARE(seen.screen, QStringList{"before"});
+    QCOMPARE(rig.screen(), QStringList{"before"});
+}
+
+void TestUploadEngine::quickCallShortcutDeadDuringUpload()
+{
+    Rig rig;
+    QAction *qc0 = rig.w().menuItem(QStringLiteral("QC0"));
+    QVERIFY(qc0);
+    QAction *loadItem = rig.w().menuItem(QStringLiteral("pmLoadFile"));
+    qc0->setVisible(true); // an entry exists, as after the quick-call list was read
+    int fired = 0;
+    connect(qc0, &QAction::triggered, this, [&] { ++fired; });
+    auto pressCtrl0 = [&] {
+        rig.ui().Mterm->setFocus();
+        QTest::keyClick(rig.ui().Mterm, Qt::Key_0, Qt::ControlModifier);
+    };
+    pressCtrl0();
+    QCOMPARE(fired, 1); // the shortcut reaches the action at all
+
+    bool qcEnabled = true, itemEnabled = true;
+    int firedDuring = -1;
+    rig.fake().onByte = [&](char b) {
+        if (b == '=' && firedDuring < 0) {
+            qcEnabled = qc0->isEnabled();
+            itemEnabled = loadItem->isEnabled();
+            const int f = fired;
+            pressCtrl0();
+            firedDuring = fired - f;
+        }
+        answerLikeController(rig.fake(), b);
+    };
+    QVERIFY(sendBuf(rig, {"10 a=1"}));
+
+    QVERIFY(!qcEnabled);
+    QVERIFY(!itemEnabled);
+    QCOMPARE(firedDuring, 0);
+    QVERIFY(qc0->isEnabled());
+    QVERIFY(loadItem->isEnabled());
+    QVERIFY(rig.ui().PM_Trm->isEnabled());
+    const int f = fired;
+    pressCtrl0();
+    QCOMPARE(fired - f, 1);
+}
+
+void TestUploadEngine::stopFinishesTheLine_data()
+{
+    QTest::addColumn<int>("stopAtByte"); // index in what the controller receives
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<Lines>("left");
+
+    // "\x03" "10 a=1\r" "20 b=2\r" "30 c=3\r"
+    QTest::newRow("while the second line is typed") << 10 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"};
+    QTest::newRow("at the CR of the second line") << 14 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"};
+    QTest::newRow("while the last line is typed") << 17 << QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r") << Lines{};
+}
+
+void TestUploadEngine::stopFinishesTheLine()
+{
+    QFETCH(int, stopAtByte);
+    QFETCH(QByteArray, sent);
+    QFETCH(Lines, left);
+
+    Rig rig;
+    rig.ui().stBar->setSimpleText(QStringLiteral("before"));
+    rig.fake().onByte = [&](char b) {
+        if (rig.fake().sent.size() - 1 == stopAtByte)
+            QTimer::singleShot(0, rig.ui().spStop, &QToolButton::click);
+        answerLikeController(rig.fake(), b);
+    };
+    QVERIFY(!sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
+    QCOMPARE(rig.fake().sent, sent);
+    QCOMPARE(*rig.state().LoadLines, left);
+    QCOMPARE(rig.status(), QStringLiteral("before")); // an abort writes nothing
+    QVERIFY(rig.fake().idle()); // the last line's prompt was waited for
+    QVERIFY(!rig.state().AbortLoad);
+    QVERIFY(!rig.state().Loading);
+    // The stop was the upload's, not a stop byte of its own.
+    QCOMPARE(rig.fake().sent.count('\x03'), 1);
+}
+
+void TestUploadEngine::stopDuringHandshakeIsNoAbort_data()
+{
+    QTest::addColumn<bool>("promptPerStop");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("status");
+
+    // One prompt for both stop bytes: the upload goes on as if nothing happened.
+    QTest::newRow("one prompt for both") << false << true << QStringLiteral("Загрузка успешно окончена");
+    // The second prompt lands among the first line's echoes: that line did
+    // not arrive as written, and the upload says so.
+    QTest::newRow("a prompt for each") << true << false << QStringLiteral("Ошибка приема/передачи");
+}
+
+void TestUploadEngine::stopDuringHandshakeIsNoAbort()
+{
+    QFETCH(bool, promptPerStop);
+    QFETCH(bool, result);
+    QFETCH(QString, status);
+
+    Rig rig;
+    bool loadingAtPress = true;
+    int stops = 0;
+    rig.fake().onByte = [&](char b) {
+        if (b != '\x03')
+            return answerLikeController(rig.fake(), b);
+        if (++stops == 1) {
+            QTimer::singleShot(0, this, [&] {
+                loadingAtPress = rig.state().Loading;
+                rig.ui().spStop->click();
+                if (promptPerStop)
+                    rig.fake().deliver("\r\n>");
+            });
+            return;
+        }
+        rig.fake().deliver("\r\n>");
+    };
+    QCOMPARE(sendBuf(rig, {"10 a=1", "20 b=2"}), result);
+    QVERIFY(!loadingAtPress);
+    QVERIFY(rig.fake().sent.startsWith("\x03\x03" "1"));
+    QCOMPARE(rig.status(), status);
+    if (result)
+        QCOMPARE(rig.fake().sent, QByteArray("\x03\x03" "10 a=1\r20 b=2\r"));
+    else
+        QVERIFY(!rig.fake().sent.contains('\r')); // the spoilt line got no CR
+}
+
+void TestUploadEngine::secondSendBufIsRefused()
+{
+    Rig rig;
+    bool inner = true;
+    QString innerStatus;
+    rig.fake().onByte = [&](char b) {
+        if (b == '=' && innerStatus.isEmpty()) {
+            inner = rig.w().uploader().SendBuf();
+            innerStatus = rig.status();
+        }
+        answerLikeController(rig.fake(), b);
+    };
+    QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2"}));
+    QVERIFY(!inner);
+    QCOMPARE(innerStatus, kUploadBusyText);
+    QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r"));
+    QVERIFY(!rig.w().uploader().running());
+}
+
+QTEST_MAIN(TestUploadEngine)
+#include "tst_upload_engine.moc"

@@ -1,0 +1,230 @@
+// Every way an upload can end gives the window and the receive path back to
+// the terminal and says what happened.
+#include "rig.h"
+#include "loader/uploader.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <stdexcept>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+enum class Fault { None, NoPromptAfterStop, SilentMidLine, NoPromptAfterCr, EchoChanged, EchoCaseOnly,
+                   PortVanishes, ErrorThrown };
+
+// The byte, counted from 0 over all the controller received, at which a
+// fault strikes: the second character of the first line (after the stop byte).
+constexpr int kStrikeAt = 2;
+
+void answerLikeController(FakeController &f, char b)
+{
+    if (b == '\x03')
+        f.deliver("\r\n>");
+    else if (b == '\r')
+        f.deliver("\r\n\r\n>");
+    else
+        f.deliver(QByteArray(1, b));
+}
+
+void arm(Rig &rig, Fault fault)
+{
+    FakeController &f = rig.fake();
+    switch (fault) {
+    case Fault::None: break;
+    case Fault::NoPromptAfterStop: f.answer = false; break;
+    case Fault::EchoChanged: f.garble[kStrikeAt] = 'O'; break;  // "10" echoed as "1O"
+    case Fault::EchoCaseOnly: f.garble[4] = 'A'; break;          // "a" echoed as "A"
+    case Fault::SilentMidLine:
+        f.onByte = [&f](char b) {
+            if (f.sent.size() - 1 < kStrikeAt)
+                answerLikeController(f, b);
+        };
+        break;
+    case Fault::NoPromptAfterCr:
+        f.onByte = [&f](char b) {
+            if (b != '\r')
+                answerLikeController(f, b);
+        };
+        break;
+    case Fault::PortVanishes:
+        f.onByte = [&f](char b) {
+            if (f.sent.size() - 1 == kStrikeAt)
+                QTimer::singleShot(0, &f, [&f] { f.hangUp(); });
+            else
+                answerLikeController(f, b);
+        };
+        break;
+    case Fault::ErrorThrown:
+        f.onByte = [&f](char b) {
+            if (f.sent.size() - 1 == kStrikeAt)
+                throw std::runtime_error("the line is on fire");
+            answerLikeController(f, b);
+        };
+        break;
+    }
+}
+
+// As after the quick-call list was read: every entry there, every item live.
+void showQuickCalls(Rig &rig)
+{
+    for (int n = 0; n < 10; ++n)
+        rig.w().menuItem(QStringLiteral("QC%1").arg(n))->setVisible(true);
+}
+
+bool holdsFocus(QWidget *w)
+{
+    QWidget *f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
+
+void verifyRestored(Rig &rig, QWidget *focus)
+{
+    const Controls &ui = rig.ui();
+    const TerminalState &st = rig.state();
+    QCOMPARE(ui.edt->currentText(), QString());
+    QVERIFY(ui.edt->isEnabled());
+    QTRY_VERIFY(holdsFocus(focus));
+    QVERIFY(ui.Mterm->isVisible());
+    QVERIFY(ui.MViev->isHidden());
+    QCOMPARE(ui.Mterm->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(ui.PB1->isHidden());
+    QVERIFY(ui.Label1->isVisible());
+    QVERIFY(ui.PM_Trm->isEnabled());
+    for (int n = 0; n < 10; ++n)
+        QVERIFY(rig.w().menuItem(QStringLiteral("QC%1").arg(n))->isEnabled());
+    QVERIFY(rig.w().menuItem(QStringLiteral("pmLoadFile"))->isEnabled());
+    QVERIFY(!st.Loading);
+    QVERIFY(!st.AbortLoad);
+    QVERIFY(!st.Exchanging);
+    QVERIFY(!rig.w().uploader().running());
+    QVERIFY(!ui.timProtect->isActive());
+    QVERIFY(st.RxText.isEmpty());
+}
+
+// The terminal's receive handler is back when lines reach the screen again.
+void verifyScreenReceives(Rig &rig)
+{
+    FakeController &f = rig.fake();
+    f.onByte = nullptr;
+    if (!rig.ctx().Comm.Active())
+        rig.ctx().Comm.setActive(true);
+    f.deliver("after\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen().value(rig.screen().size() - 1), QStringLiteral("after"));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestUploadExit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void waysOut_data();
+    void waysOut();
+    void focusWhenStartedInQuickEditor();
+};
+
+void TestUploadExit::waysOut_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("timeoutLeft"); // ProtectTimeout afterwards
+    QTest::addColumn<bool>("errorBox");
+
+    const QString done = QStringLiteral("Загрузка успешно окончена");
+    const QString silent = QStringLiteral("Контроллер не ответил");
+    const QByteArray all = "\x03" "10 a=1\r20 b=2\r";
+    QTest::newRow("success") << Fault::None << true << done << all << false << false;
+    QTest::newRow("echo differs in Latin case only") << Fault::EchoCaseOnly << true << done << all << false << false;
+    QTest::newRow("no prompt after the stop byte")
+        << Fault::NoPromptAfterStop << false << silent << QByteArray("\x03") << false << false;
+    QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10") << true << false;
+    QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r")
+                                        << true << false;
+    QTest::newRow("echo changed on the wire") << Fault::EchoChanged << false << QStringLiteral("Ошибка приема/передачи")
+                                              << QByteArray("\x03" "10 a=1") << false << false;
+    QTest::newRow("port vanishes mid-line") << Fault::PortVanishes << false << QStringLiteral("Com порт не открыт")
+                                            << QByteArray("\x03" "10") << false << true;
+    QTest::newRow("error thrown inside") << Fault::ErrorThrown << false << QString() << QByteArray("\x03" "10")
+                                         << false << false;
+}
+
+void TestUploadExit::waysOut()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, result);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, timeoutLeft);
+    QFETCH(bool, errorBox);
+
+    Rig rig;
+    rig.state().ScreenLines = 50;
+    // Started from the viewer: the exit shows the screen again.
+    rig.ui().Mterm->hide();
+    rig.ui().MViev->show();
+    rig.ui().stBar->setSimpleText(QString());
+    showQuickCalls(rig);
+    arm(rig, fault);
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2"});
+
+    if (fault == Fault::ErrorThrown) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.w().uploader().SendBuf());
+    } else {
+        QCOMPARE(rig.w().uploader().SendBuf(), result);
+    }
+    QCOMPARE(rig.status(), status);
+    QCOMPARE(rig.fake().sent, sent);
+    QCOMPARE(rig.state().ProtectTimeout, timeoutLeft);
+    if (errorBox)
+        QTRY_COMPARE(rig.dialogs.errors.size(), 1);
+    else
+        QVERIFY(rig.dialogs.errors.isEmpty());
+    // What was not acknowledged stays for the caller, the line in the wire first.
+    if (!result)
+        QCOMPARE(rig.state().LoadLines->value(0), QByteArray("10 a=1"));
+
+    verifyRestored(rig, rig.ui().edt);
+    if (QTest::currentTestFailed())
+        return;
+    verifyScreenReceives(rig);
+}
+
+void TestUploadExit::focusWhenStartedInQuickEditor()
+{
+    Rig rig;
+    rig.state().ScreenLines = 50;
+    const Controls &ui = rig.ui();
+    showQuickCalls(rig);
+    // The quick-call editor's view: no command line, no screen.
+    ui.edt->hide();
+    ui.Mterm->hide();
+    ui.edtMac->show();
+    ui.lbMac->show();
+    ui.edtMac->setFocus();
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
+    QVERIFY(rig.w().uploader().SendBuf());
+
+    QVERIFY(ui.edt->isHidden());
+    verifyRestored(rig, ui.Mterm);
+    if (QTest::currentTestFailed())
+        return;
+    verifyScreenReceives(rig);
+}
+
+QTEST_MAIN(TestUploadExit)
+#include "tst_upload_exit.moc"

@@ -1,0 +1,437 @@
+// The places a program is uploaded from: the open dialog, a dropped file,
+// the clipboard; their captions, their messages and what they refuse.
+#include "rig.h"
+#include "loader/uploader.h"
+#include "loader/uploadsources.h"
+#include "terminal/commandedit.h"
+#include "terminal/linesender.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <unistd.h>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
+const QString kCommandCaption = QStringLiteral("Командная строка");
+const QString kDone = QStringLiteral("Загрузка успешно окончена");
+const QByteArray kProgram = "10 a=1\r\n; set up\r\n20 b=2\r\n";
+const QByteArray kSent = "\x03" "10 a=1\r20 b=2\r";
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+// The captions as they stand when the controller gets the first program byte.
+struct Captions
+{
+    QString label2, label1;
+};
+void watchCaptions(Rig &rig, Captions *seen)
+{
+    rig.fake().onByte = [&rig, seen](char b) {
+        if (b != '\x03' && seen->label2.isEmpty())
+            *seen = {rig.ui().Label2->text(), rig.ui().Label1->text()};
+        if (b == '\x03')
+            rig.fake().deliver("\r\n>");
+        else if (b == '\r')
+            rig.fake().deliver("\r\n\r\n>");
+        else
+            rig.fake().deliver(QByteArray(1, b));
+    };
+}
+
+void startInViewer(Rig &rig)
+{
+    rig.ui().Mterm->hide();
+    rig.ui().MViev->show();
+    selectTabQuietly(rig.ui().TC, 1);
+}
+} // namespace
+
+class TestUploadSources : public QObject
+{
+    Q_OBJECT
+private slots:
+    void openDialog_data();
+    void openDialog();
+    void openDialogCancelled();
+    void openDialogFailure();
+    void fileText_data();
+    void fileText();
+    void unreadableFile_data();
+    void unreadableFile();
+    void drop_data();
+    void drop();
+    void dropOfTwoTakesTheFirst();
+    void dropFailure();
+    void dropEventReachesTheSource();
+    void clipboard_data();
+    void clipboard();
+    void clipboardWithoutText();
+    void clipboardFailure();
+    void secondUploadRefused_data();
+    void secondUploadRefused();
+};
+
+void TestUploadSources::openDialog_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu item") << "menu";
+    QTest::newRow("speed button") << "button";
+    QTest::newRow("F4") << "F4";
+}
+
+void TestUploadSources::openDialog()
+{
+    QFETCH(QString, how);
+    Rig rig;
+    const QString path = writeFile(rig.path("prog.bas"), kProgram);
+    rig.dialogs.openAnswers << path;
+    Captions seen;
+    watchCaptions(rig, &seen);
+    if (how == "menu")
+        rig.w().menuItem("pmLoadFile")->trigger();
+    else if (how == "button")
+        rig.ui().spLoad->click();
+    else
+        rig.key(Qt::Key_F4);
+
+    QCOMPARE(rig.dialogs.openRequests.size(), 1);
+    QCOMPARE(rig.dialogs.openRequests[0].Title, QStringLiteral("Открытие файла для загрузки"));
+    QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + path);
+    QCOMPARE(seen.label1, QStringLiteral("Процесс загрузки"));
+    QCOMPARE(rig.fake().sent, kSent);
+    QCOMPARE(rig.status(), kDone);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+    QVERIFY(!rig.state().LoadLines);
+}
+
+void TestUploadSources::openDialogCancelled()
+{
+    Rig rig;
+    rig.ui().Label2->setText("as it was");
+    rig.w().menuItem("pmLoadFile")->trigger();
+    QCOMPARE(rig.dialogs.openRequests.size(), 1);
+    QVERIFY(rig.fake().sent.isEmpty());
+    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("as it was"));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestUploadSources::openDialogFailure()
+{
+    Rig rig;
+    rig.fake().answer = false;
+    rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), kProgram);
+    rig.w().menuItem("pmLoadFile")->trigger();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка закончена досрочно"});
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+}
+
+void TestUploadSources::fileText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("comments only") << QByteArray("; one\r\n;two\r\n\r\n") << QByteArray();
+    QTest::newRow("CR only") << QByteArray("10 a=1\r20 b=2\r") << kSent;
+    QTest::newRow("LF only") << QByteArray("10 a=1\n20 b=2\n") << kSent;
+    QTest::newRow("last line without end") << QByteArray("10 a=1\r\n20 b=2") << kSent;
+    QTest::newRow("mixed ends") << QByteArray("10 a=1\n\r20 b=2\r\n\r\n30 c=3")
+                                << QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r");
+    QTest::newRow("zero byte ends the text") << QByteArray("10 a=1\r\n20 b=2\r\n30 c\0=3\r\n40 d=4", 31)
+                                             << QByteArray("\x03" "10 a=1\r20 b=2\r30 c\r");
+    QTest::newRow("binary after a zero") << QByteArray("\0\x01\x02\r\n10 a=1", 11) << QByteArray();
+    QTest::newRow("cyrillic as stored") << QByteArray("10 print \"\x8F\x90\"\r\n")
+                                        << QByteArray("\x03" "10 print \"\x8F\x90\"\r");
+}
+
+void TestUploadSources::fileText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, sent);
+    Rig rig;
+    rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), file);
+    rig.w().menuItem("pmLoadFile")->trigger();
+    QCOMPARE(rig.fake().sent, sent);
+    QCOMPARE(rig.status(), kDone);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestUploadSources::unreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("no permission") << "locked";
+}
+
+void TestUploadSources::unreadableFile()
+{
+    QFETCH(QString, kind);
+    if (kind == "locked" && geteuid() == 0)
+        QSKIP("permissions do not stop the superuser");
+    Rig rig;
+    QString path = rig.path("prog.bas");
+    if (kind == "folder")
+        QDir().mkpath(path);
+    if (kind == "locked") {
+        writeFile(path, kProgram);
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+    QFile probe(path);
+    QVERIFY(!probe.open(QIODevice::ReadOnly));
+    const QString reason = probe.errorString();
+
+    QString label2AtMessage;
+    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().Label2->text(); };
+    rig.dialogs.openAnswers << path;
+    rig.w().menuItem("pmLoadFile")->trigger();
+
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY2(rig.dialogs.messages[0].contains(path) && rig.dialogs.messages[0].contains(reason),
+             qPrintable(rig.dialogs.messages[0]));
+    QCOMPARE(label2AtMessage, QStringLiteral("Загрузка файла: ") + path);
+    QVERIFY(rig.fake().sent.isEmpty());
+    QVERIFY(!rig.state().LoadLines);
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+}
+
+void TestUploadSources::drop_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("uploads");
+
+    QTest::newRow("lower case") << "prog.bas" << false << true;
+    QTest::newRow("capital extension") << "PROG.BAS" << false << true;
+    QTest::newRow("long path arrives whole") << QString(120, 'd') + "/" + QString(120, 'e') + "/" + QString(40, 'f') + ".bas"
+                                             << false << true;
+    QTest::newRow("further extension") << "prog.bas.txt" << false << false;
+    QTest::newRow("short extension") << "prog.ba" << false << false;
+    QTest::newRow("folder named like a program") << "dir.bas" << true << false;
+    QTest::newRow("no such file") << "gone.bas" << false << false;
+}
+
+void TestUploadSources::drop()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(bool, uploads);
+    Rig rig;
+    const QString path = rig.path(name);
+    if (folder)
+        QDir().mkpath(path);
+    else if (name != "gone.bas")
+        writeFile(path, kProgram);
+    startInViewer(rig);
+    Captions seen;
+    watchCaptions(rig, &seen);
+
+    rig.w().uploadSources().WMDropFiles({path});
+
+    QCOMPARE(rig.fake().sent, uploads ? kSent : QByteArray());
+    if (uploads)
+        QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + path);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.ui().Mterm->isVisible());
+    QVERIFY(rig.ui().MViev->isHidden());
+    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+}
+
+void TestUploadSources::dropOfTwoTakesTheFirst()
+{
+    Rig rig;
+    const QString a = writeFile(rig.path("a.bas"), "10 a=1\r\n");
+    const QString b = writeFile(rig.path("b.bas"), "20 b=2\r\n");
+    rig.w().uploadSources().WMDropFiles({a, b});
+    QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r"));
+}
+
+void TestUploadSources::dropFailure()
+{
+    Rig rig;
+    rig.fake().answer = false;
+    startInViewer(rig);
+    rig.w().uploadSources().WMDropFiles({writeFile(rig.path("prog.bas"), kProgram)});
+    QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QVERIFY(rig.ui().MViev->isHidden());
+    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+}
+
+void TestUploadSources::dropEventReachesTheSource()
+{
+    Rig rig;
+    const QString path = writeFile(rig.path("prog.bas"), kProgram);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    // As the platform delivers a drag from the shell: to the window, which
+    // finds the widget that takes drops.
+    QWindow *window = rig.w().windowHandle();
+    QVERIFY(window);
+    const QPointF at(20, 20);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    QCOMPARE(rig.fake().sent, kSent);
+}
+
+void TestUploadSources::clipboard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lastChosen"); // OP's file name
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("right after start") << "10 a=1\n20 b=2\n" << QString() << kSent;
+    QTest::newRow("after a file was chosen") << "10 a=1\r\n20 b=2" << "/progs/last.bas" << kSent;
+    QTest::newRow("cyrillic in the window code page")
+        << QStringLiteral("10 print \"Заряд\"") << QString()
+        << QByteArray("\x03" "10 print \"\xC7\xE0\xF0\xFF\xE4\"\r");
+    QTest::newRow("what 1251 cannot hold") << QStringLiteral("10 print \"★\"") << QString()
+                                           << QByteArray("\x03" "10 print \"?\"\r");
+}
+
+void TestUploadSources::clipboard()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lastChosen);
+    QFETCH(QByteArray, sent);
+    Rig rig;
+    rig.ctx().OP.FileName = lastChosen;
+    QGuiApplication::clipboard()->setText(text);
+    Captions seen;
+    watchCaptions(rig, &seen);
+
+    rig.w().menuItem("N7")->trigger();
+
+    QCOMPARE(rig.fake().sent, sent);
+    QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + lastChosen);
+    QCOMPARE(seen.label1, QStringLiteral("Процесс загрузки"));
+    QCOMPARE(rig.ui().MViev->toPlainText(), QString(text).replace("\r\n", "\n"));
+    QCOMPARE(rig.status(), kDone);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+}
+
+void TestUploadSources::clipboardWithoutText()
+{
+    Rig rig;
+    rig.ui().MViev->setPlainText("kept");
+    auto *data = new QMimeData;
+    data->setData("application/octet-stream", "\x01\x02");
+    QGuiApplication::clipboard()->setMimeData(data);
+    rig.w().menuItem("N7")->trigger();
+    QCOMPARE(rig.dialogs.messages, QStringList{"В буфере нет подходящего текста"});
+    QCOMPARE(rig.ui().MViev->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(rig.fake().sent.isEmpty());
+}
+
+void TestUploadSources::clipboardFailure()
+{
+    Rig rig;
+    rig.fake().answer = false;
+    QGuiApplication::clipboard()->setText("10 a=1");
+    rig.w().menuItem("N7")->trigger();
+    QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
+    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+}
+
+void TestUploadSources::secondUploadRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("speed button") << "button";
+    QTest::newRow("dropped file") << "drop";
+    QTest::newRow("clipboard") << "clipboard";
+}
+
+void TestUploadSources::secondUploadRefused()
+{
+    QFETCH(QString, how);
+    Rig rig;
+    const QString first = writeFile(rig.path("first.bas"), kProgram);
+    const QString second = writeFile(rig.path("second.bas"), "30 c=3\r\n");
+    QGuiApplication::clipboard()->setText("30 c=3");
+    rig.ui().MViev->setPlainText("viewer text");
+    rig.dialogs.openAnswers << first << second;
+
+    struct Seen
+    {
+        bool asked = false;
+        QString status, label2;
+        bool edtEnabled = true, sameLines = false, viewerKept = false;
+        Lines lines;
+    } seen;
+    rig.fake().onByte = [&](char b) {
+        if (b == '=' && !seen.asked) {
+            // The operator asks again while the first line is typed.
+            seen.asked = true;
+            const Lines *before = rig.state().LoadLines.get();
+            QTimer::singleShot(0, this, [&, before] {
+                if (how == "button")
+                    rig.ui().spLoad->click();
+                else if (how == "drop")
+                    rig.w().uploadSources().WMDropFiles({second});
+                else
+                    rig.w().uploadSources().N7Click(); // its menu item is off by now
+                seen.status = rig.status();
+                seen.label2 = rig.ui().Label2->text();
+                seen.edtEnabled = rig.ui().edt->isEnabled();
+                seen.sameLines = rig.state().LoadLines.get() == before;
+                seen.lines = *rig.state().LoadLines;
+                seen.viewerKept = rig.ui().MViev->toPlainText() == "viewer text";
+            });
+        }
+        if (b == '\x03')
+            rig.fake().deliver("\r\n>");
+        else if (b == '\r')
+            rig.fake().deliver("\r\n\r\n>");
+        else
+            rig.fake().deliver(QByteArray(1, b));
+    };
+    rig.w().menuItem("pmLoadFile")->trigger();
+
+    QVERIFY(seen.asked);
+    QCOMPARE(seen.status, kUploadBusyText);
+    QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + first);
+    QVERIFY(!seen.edtEnabled);
+    QVERIFY(seen.sameLines);
+    QCOMPARE(seen.lines, (Lines{"10 a=1", "20 b=2"}));
+    QVERIFY(seen.viewerKept);
+    QCOMPARE(rig.dialogs.openRequests.size(), 1);
+    QCOMPARE(rig.fake().sent, kSent);
+    QCOMPARE(rig.status(), kDone);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+QTEST_MAIN(TestUploadSources)
+#include "tst_upload_sources.moc"
