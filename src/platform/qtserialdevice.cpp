@@ -1,4 +1,7 @@
 #include "qtserialdevice.h"
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 QtSerialDevice::QtSerialDevice(QObject *parent) : SerialDevice(parent)
 {
@@ -66,10 +69,24 @@ void QtSerialDevice::write(const QByteArray &bytes)
 {
     if (!m_port.isOpen())
         return;
-    m_port.write(bytes);
-    // Hands the bytes to the driver now instead of on the next pass of the
-    // event loop: a lock-step sender waits for the echo right after this.
-    m_port.flush();
+    qsizetype done = 0;
+#ifdef Q_OS_UNIX
+    // A lock-step sender writes one byte and waits for its echo, tens of
+    // thousands of times per program. With nothing queued, the byte goes
+    // straight to the driver: one system call instead of the buffered path's
+    // several. Whatever the driver does not take now goes the buffered way.
+    if (m_port.bytesToWrite() == 0 && m_port.handle() >= 0) {
+        const ssize_t n = ::write(m_port.handle(), bytes.constData(), size_t(bytes.size()));
+        if (n > 0)
+            done = n;
+    }
+#endif
+    if (done < bytes.size()) {
+        m_port.write(bytes.constData() + done, bytes.size() - done);
+        // Hands the bytes to the driver now instead of on the next pass of
+        // the event loop: a lock-step sender waits for the echo right after.
+        m_port.flush();
+    }
 }
 
 QByteArray QtSerialDevice::readAll()
