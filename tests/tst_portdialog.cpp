@@ -1,5 +1,6 @@
 // The port-number dialog: which ports it offers, re-targeting the serial
 // component from the box, "OK", and the failures to open on the way.
+#include "modal.h"
 #include "rig.h"
 #include "port/portcommands.h"
 #include "port/tfcommnom.h"
@@ -38,20 +39,6 @@ bool pick(TFCommNom *dlg, int port)
     return true;
 }
 
-// Acts on the modal window once it is up; the caller then enters exec().
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start();
-}
 
 Rig::Options withPorts(const QStringList &ports, const QByteArray &ini = {}, bool activate = true)
 {

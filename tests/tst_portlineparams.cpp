@@ -1,5 +1,6 @@
 // Our line-parameter dialog: what it shows for the settings it gets, what it
 // gives back, and how the real dialog seam confirms and cancels it.
+#include "modal.h"
 #include "platform/lineparamsdialog.h"
 #include "platform/widgetdialogs.h"
 #include <QApplication>
@@ -17,20 +18,6 @@ LineSettings line(qint32 baud, quint8 bits, Parity p, StopBits s, StreamProtocol
     return LineSettings{baud, bits, p, s, f};
 }
 
-// Acts on the modal window once it is up; the caller then enters exec().
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start();
-}
 
 } // namespace
 

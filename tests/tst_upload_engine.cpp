@@ -23,16 +23,6 @@ bool sendBuf(Rig &rig, const Lines &lines)
     return rig.w().uploader().SendBuf();
 }
 
-// What the built-in controller does with a byte, for hooks that add to it.
-void answerLikeController(FakeController &f, char b)
-{
-    if (b == '\x03')
-        f.deliver("\r\n>");
-    else if (b == '\r')
-        f.deliver("\r\n\r\n>");
-    else
-        f.deliver(QByteArray(1, b));
-}
 } // namespace
 
 class TestUploadEngine : public QObject
@@ -144,7 +134,7 @@ void TestUploadEngine::lockDownDuringUpload()
                     rig.w().uploader().running(), ui.edt->currentText(),
                     ui.Mterm->cursor().shape(), ui.PB1->geometry(), rig.screen()};
         }
-        answerLikeController(rig.fake(), b);
+        rig.fake().react(b);
     };
     QVERIFY(sendBuf(rig, {"10 a=1"}));
 
@@ -190,7 +180,7 @@ void TestUploadEngine::quickCallShortcutDeadDuringUpload()
             pressCtrl0();
             firedDuring = fired - f;
         }
-        answerLikeController(rig.fake(), b);
+        rig.fake().react(b);
     };
     QVERIFY(sendBuf(rig, {"10 a=1"}));
 
@@ -228,7 +218,7 @@ void TestUploadEngine::stopFinishesTheLine()
     rig.fake().onByte = [&](char b) {
         if (rig.fake().sent.size() - 1 == stopAtByte)
             QTimer::singleShot(0, rig.ui().spStop, &QToolButton::click);
-        answerLikeController(rig.fake(), b);
+        rig.fake().react(b);
     };
     QVERIFY(!sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
     QCOMPARE(rig.fake().sent, sent);
@@ -265,7 +255,7 @@ void TestUploadEngine::stopDuringHandshakeIsNoAbort()
     int stops = 0;
     rig.fake().onByte = [&](char b) {
         if (b != '\x03')
-            return answerLikeController(rig.fake(), b);
+            return rig.fake().react(b);
         if (++stops == 1) {
             QTimer::singleShot(0, this, [&] {
                 loadingAtPress = rig.state().Loading;
@@ -297,7 +287,7 @@ void TestUploadEngine::secondSendBufIsRefused()
             inner = rig.w().uploader().SendBuf();
             innerStatus = rig.status();
         }
-        answerLikeController(rig.fake(), b);
+        rig.fake().react(b);
     };
     QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2"}));
     QVERIFY(!inner);

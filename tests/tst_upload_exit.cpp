@@ -27,15 +27,6 @@ enum class Fault { None, NoPromptAfterStop, SilentMidLine, NoPromptAfterCr, Echo
 // fault strikes: the second character of the first line (after the stop byte).
 constexpr int kStrikeAt = 2;
 
-void answerLikeController(FakeController &f, char b)
-{
-    if (b == '\x03')
-        f.deliver("\r\n>");
-    else if (b == '\r')
-        f.deliver("\r\n\r\n>");
-    else
-        f.deliver(QByteArray(1, b));
-}
 
 void arm(Rig &rig, Fault fault)
 {
@@ -48,13 +39,13 @@ void arm(Rig &rig, Fault fault)
     case Fault::SilentMidLine:
         f.onByte = [&f](char b) {
             if (f.sent.size() - 1 < kStrikeAt)
-                answerLikeController(f, b);
+                f.react(b);
         };
         break;
     case Fault::NoPromptAfterCr:
         f.onByte = [&f](char b) {
             if (b != '\r')
-                answerLikeController(f, b);
+                f.react(b);
         };
         break;
     case Fault::PortVanishes:
@@ -62,14 +53,14 @@ void arm(Rig &rig, Fault fault)
             if (f.sent.size() - 1 == kStrikeAt)
                 QTimer::singleShot(0, &f, [&f] { f.hangUp(); });
             else
-                answerLikeController(f, b);
+                f.react(b);
         };
         break;
     case Fault::ErrorThrown:
         f.onByte = [&f](char b) {
             if (f.sent.size() - 1 == kStrikeAt)
                 throw std::runtime_error("the line is on fire");
-            answerLikeController(f, b);
+            f.react(b);
         };
         break;
     }

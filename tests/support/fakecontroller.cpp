@@ -45,12 +45,13 @@ void FakeController::write(const QByteArray &bytes)
 void FakeController::react(char b)
 {
     const int index = int(sent.size()) - 1;
-    switch (b) {
-    case '\n':
-    case '\0':
-    case '\xE8':
-    case '\xA0':
+    // 0xE8 and 0xA0 are letters too (866 "ш", "а"); only after 0x00, as
+    // part of the break sequence, do they go unanswered.
+    const bool inBreak = (b == '\xE8' && sent.endsWith(QByteArray("\x00\xE8", 2)))
+                         || (b == '\xA0' && sent.endsWith(QByteArray("\x00\xE8\xA0", 3)));
+    if (b == '\n' || b == '\0' || inBreak)
         return;
+    switch (b) {
     case '\x03':
         m_line.clear();
         if (answer)

@@ -50,8 +50,10 @@ public:
     LineSettings applied;
     int applyCount = 0;
 
-private:
+    // The built-in behaviour for one byte, for onByte hooks that add to it.
     void react(char byte);
+
+private:
     void pump();
 
     bool m_open = false;
