@@ -221,8 +221,13 @@ bool Uploader::sendLines(QList<QByteArray> &lines, qsizetype count)
         if (!typeLine(lines.first()))
             return false;
         lines.removeFirst();
-        m_ui.PB1->setValue(int((count - lines.size()) * 100 / count));
-        m_ui.PB1->repaint();
+        // Painted at once, but only when the figure moves: a repaint flushes
+        // the whole window, and a long program has many lines per per cent.
+        const int percent = int((count - lines.size()) * 100 / count);
+        if (percent != m_ui.PB1->value()) {
+            m_ui.PB1->setValue(percent);
+            m_ui.PB1->repaint();
+        }
         if (m_state.AbortLoad)
             return false;
     }
