@@ -144,7 +144,7 @@ void TestUploadEngine::lockDownDuringUpload()
     QVERIFY(!seen.label1Visible);
     QVERIFY(seen.gaugeVisible);
     QCOMPARE(seen.gauge, captionPlace);
-    QCOMPARE(seen.edtText, QStringLiteral("   Процесс загрузки").toUpper());
+    QCOMPARE(seen.edtText, QStringLiteral("   Процесс загрузки"));
     QCOMPARE(seen.cursor, Qt::WaitCursor);
     QVERIFY(seen.loading);
     QVERIFY(seen.exchanging);

@@ -129,8 +129,7 @@ void Uploader::lockDown()
     m_ui.PB1->setValue(0); // not where an earlier upload that failed left it
     m_ui.PB1->show();
     m_ui.Label1->hide();
-    // The command line shows it in capitals, as it shows all its text.
-    m_ui.edt->setText(kInProgress);
+    m_ui.edt->showNotice(kInProgress);
 }
 
 void Uploader::guardedExit()

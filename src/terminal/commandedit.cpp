@@ -36,6 +36,15 @@ void CommandEdit::setText(const QString &t)
     setEditText(t.toUpper().left(MaxLength));
 }
 
+void CommandEdit::showNotice(const QString &t)
+{
+    // The upper-case rule is the validator's; it stands aside for this text.
+    const QValidator *rule = lineEdit()->validator();
+    lineEdit()->setValidator(nullptr);
+    setEditText(t);
+    lineEdit()->setValidator(rule);
+}
+
 void CommandEdit::clearText()
 {
     setEditText(QString());

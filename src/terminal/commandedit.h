@@ -17,6 +17,9 @@ public:
     QString text() const { return currentText(); }
     void setText(const QString &t);
     void clearText();
+    // Text the program shows in the (disabled) command line, such as the
+    // upload notice: shown as written, not forced to upper case.
+    void showNotice(const QString &t);
     // The text in the window code page.
     QByteArray ansiText() const;
     void putCaretAtEnd();
