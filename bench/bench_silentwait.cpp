@@ -3,8 +3,13 @@
 // processor time the process spent per wait; a blocking wait costs a few
 // milliseconds at most, a busy loop would cost the whole 500.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_silentwait [rounds]
+// Measured twice: against the in-process fake controller, and through the
+// real QSerialPort against the simulator on a pseudo-terminal with its
+// "silent" fault.
+//
+// Run: build/bin/bench_silentwait [rounds]
 #include "rig.h"
+#include "simpeer.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -17,18 +22,9 @@ double cpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
-} // namespace
 
-int main(int argc, char *argv[])
+void measure(const char *peer, Rig &rig, int rounds)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-
-    Rig rig;
-    rig.fake().echo = false;
-    rig.fake().answer = false;
-
     double cpuTotal = 0, wallTotal = 0, cpuMax = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer wall;
@@ -39,14 +35,37 @@ int main(int argc, char *argv[])
         const double ms = wall.nsecsElapsed() / 1e6;
         if (answered) {
             std::fprintf(stderr, "the silent controller answered?\n");
-            return 1;
+            return;
         }
         cpuTotal += cpu;
         wallTotal += ms;
         cpuMax = std::max(cpuMax, cpu);
-        std::printf("wait %d: %.1f ms wall, %.3f ms CPU\n", i + 1, ms, cpu);
+        std::printf("  wait %d: %.1f ms wall, %.3f ms CPU\n", i + 1, ms, cpu);
     }
-    std::printf("silent-controller wait: %.1f ms wall, %.3f ms CPU on average (max %.3f ms) over %d waits\n",
+    std::printf("%s: silent-controller wait: %.1f ms wall, %.3f ms CPU on average (max %.3f ms) over %d waits\n\n", peer,
                 wallTotal / rounds, cpuTotal / rounds, cpuMax, rounds);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    {
+        Rig rig;
+        rig.fake().echo = false;
+        rig.fake().answer = false;
+        measure("fake controller", rig, rounds);
+    }
+
+    SimPeer sim;
+    if (!sim.start({QStringLiteral("--fault"), QStringLiteral("silent")})) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+        return 1;
+    }
+    Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
+    measure("simulator over a pseudo-terminal", rig, rounds);
     return 0;
 }
