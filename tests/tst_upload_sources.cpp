@@ -27,8 +27,8 @@
 using Lines = QList<QByteArray>;
 
 namespace {
-const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
-const QString kCommandCaption = QStringLiteral("Командная строка");
+const QString kExpectTerminalCaption = QStringLiteral("Windows - Терминал");
+const QString kExpectCommandCaption = QStringLiteral("Командная строка");
 const QString kDone = QStringLiteral("Загрузка успешно окончена");
 const QByteArray kProgram = "10 a=1\r\n; set up\r\n20 b=2\r\n";
 const QByteArray kSent = "\x03" "10 a=1\r20 b=2\r";
@@ -124,8 +124,8 @@ void TestUploadSources::openDialog()
     QCOMPARE(rig.fake().sent, kSent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
     QVERIFY(!rig.state().LoadLines);
 }
 
@@ -148,8 +148,8 @@ void TestUploadSources::openDialogFailure()
     rig.w().menuItem("pmLoadFile")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка закончена досрочно"});
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
 }
 
 void TestUploadSources::fileText_data()
@@ -219,8 +219,8 @@ void TestUploadSources::unreadableFile()
     QCOMPARE(label2AtMessage, QStringLiteral("Загрузка файла: ") + path);
     QVERIFY(rig.fake().sent.isEmpty());
     QVERIFY(!rig.state().LoadLines);
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kCommandCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
 }
 
 void TestUploadSources::drop_data()
@@ -263,7 +263,7 @@ void TestUploadSources::drop()
     QVERIFY(rig.ui().Mterm->isVisible());
     QVERIFY(rig.ui().MViev->isHidden());
     QCOMPARE(rig.ui().TC->currentIndex(), 0);
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::dropOfTwoTakesTheFirst()
@@ -340,7 +340,7 @@ void TestUploadSources::clipboard()
     QCOMPARE(rig.ui().MViev->toPlainText(), QString(text).replace("\r\n", "\n"));
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::clipboardWithoutText()
@@ -363,7 +363,7 @@ void TestUploadSources::clipboardFailure()
     QGuiApplication::clipboard()->setText("10 a=1");
     rig.w().menuItem("N7")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
-    QCOMPARE(rig.ui().Label2->text(), kTerminalCaption);
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::secondUploadRefused_data()

@@ -68,17 +68,10 @@ QAction *TFTerminal::menuItem(const QString &name) const
     return m_ui.PM_Trm->findChild<QAction *>(name);
 }
 
-void TFTerminal::installTerminalReceiver()
-{
-    m_ctx.Comm.setOnAfterReceive([this](TnrComm *c, const char *b, quint32 n) {
-        m_receive->CommAfterReceive(c, b, n);
-    });
-}
-
 void TFTerminal::wire()
 {
     Dialogs &d = m_ctx.dialogs;
-    installTerminalReceiver();
+    m_receive->attach(m_ctx.Comm);
     m_ctx.Comm.setOnFatalError([this](TnrComm *s, quint32 code, quint32 detail, const QString &msg,
                                       bool &raise) { m_port->CommFatalError(s, code, detail, msg, raise); });
 
@@ -197,8 +190,8 @@ void TFTerminal::ShowTerminalMode()
     m_ui.Mterm->show();
     m_ui.MViev->hide();
     m_ui.lbMac->hide();
-    m_ui.Label2->setText(QStringLiteral("Windows - Терминал"));
-    m_ui.Label1->setText(QStringLiteral("Командная строка"));
+    m_ui.Label2->setText(kTerminalCaption);
+    m_ui.Label1->setText(kCommandCaption);
     m_ui.edt->setFocus();
 }
 

@@ -43,8 +43,6 @@ public:
     void ShowTerminalMode();
 
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
-    // The terminal's receive handler goes (back) into the serial component.
-    void installTerminalReceiver();
 
     int Tag() const { return m_tag; }
 

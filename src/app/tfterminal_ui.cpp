@@ -62,7 +62,7 @@ void TFTerminal::buildControls()
     auto *screenArea = new QVBoxLayout(m_ui.Panel1);
     screenArea->setContentsMargins(0, 0, 0, 0);
     screenArea->setSpacing(0);
-    m_ui.Label2 = caption(m_ui.Panel1, "Label2", QStringLiteral("Windows - Терминал"),
+    m_ui.Label2 = caption(m_ui.Panel1, "Label2", kTerminalCaption,
                           palette().color(QPalette::Highlight).darker(150));
     screenArea->addWidget(m_ui.Label2);
     m_ui.Mterm = named(new Screen(m_ui.Panel1), "Mterm");
@@ -95,7 +95,7 @@ void TFTerminal::buildControls()
     static_cast<QFrame *>(m_ui.Panel2)->setFrameStyle(QFrame::Panel | QFrame::Raised);
     static_cast<QFrame *>(m_ui.Panel2)->setLineWidth(2);
     m_ui.Panel2->setFixedHeight(46);
-    m_ui.Label1 = caption(m_ui.Panel2, "Label1", QStringLiteral("Командная строка"), QColor(0, 0, 160));
+    m_ui.Label1 = caption(m_ui.Panel2, "Label1", kCommandCaption, QColor(0, 0, 160));
     m_ui.edt = named(new CommandEdit(m_ui.Panel2), "edt");
     m_ui.edtMac = named(new QLineEdit(m_ui.Panel2), "edtMac");
     m_ui.edtMac->hide();

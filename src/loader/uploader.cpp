@@ -83,13 +83,6 @@ void Uploader::installLoadReceiver()
     m_comm.setOnAfterReceive([this](TnrComm *c, const char *b, quint32 n) { CommReseiveLoad(c, b, n); });
 }
 
-void Uploader::installTerminalReceiver()
-{
-    m_comm.setOnAfterReceive([this](TnrComm *c, const char *b, quint32 n) {
-        m_receive.CommAfterReceive(c, b, n);
-    });
-}
-
 bool Uploader::SendBuf()
 {
     if (m_running) {
@@ -138,7 +131,7 @@ void Uploader::guardedExit()
     m_sender.disarmTimer();
     m_state.Loading = false;
     m_state.AbortLoad = false;
-    installTerminalReceiver();
+    m_receive.attach(m_comm);
     m_state.RxText.clear();
     m_ui.edt->setEnabled(true);
     focusCommandLine();

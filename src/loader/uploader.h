@@ -50,7 +50,6 @@ private:
     bool succeed();
     bool fail(const QString &status);
     void installLoadReceiver();
-    void installTerminalReceiver();
 
     TerminalState &m_state;
     TnrComm &m_comm;

@@ -16,8 +16,6 @@
 #include <QTextEdit>
 
 namespace {
-const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
-const QString kCommandCaption = QStringLiteral("Командная строка");
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
 const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
 const QString kOpenTitle = QStringLiteral("Открытие файла для загрузки");

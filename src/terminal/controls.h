@@ -42,5 +42,10 @@ struct Controls
     QTimer *timProtect = nullptr;
 };
 
+// The normal captions above the screen and above the command line.
+#include <QString>
+inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
+inline const QString kCommandCaption = QStringLiteral("Командная строка");
+
 // Selecting a tab from code does not run the tab control's change handler.
 void selectTabQuietly(QTabBar *tc, int index);

@@ -3,6 +3,7 @@
 #include "screen.h"
 #include "terminalstate.h"
 #include "platform/codepage.h"
+#include "platform/comm.h"
 #include <QTimer>
 
 ReceivePath::ReceivePath(TerminalState &state, const Controls &ui) : m_state(state), m_ui(ui) {}
@@ -46,6 +47,11 @@ void ReceivePath::CommAfterReceive(TnrComm *, const char *buffer, quint32 receiv
     if (added)
         m_ui.Mterm->scrollToBottom();
     m_state.RxSeen = true;
+}
+
+void ReceivePath::attach(TnrComm &comm)
+{
+    comm.setOnAfterReceive([this](TnrComm *c, const char *b, quint32 n) { CommAfterReceive(c, b, n); });
 }
 
 void ReceivePath::timProtectTimer()

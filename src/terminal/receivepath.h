@@ -16,6 +16,8 @@ public:
     void CommAfterReceive(TnrComm *sender, const char *buffer, quint32 received);
     // The protection timer rang: 500 ms without a byte while it ran.
     void timProtectTimer();
+    // Makes this the serial component's receive handler (again).
+    void attach(TnrComm &comm);
     // A click on a screen line copies it into the command line.
     void MtermClick();
     // Removes oldest lines until at most ScreenLines remain.
