@@ -9,7 +9,7 @@ OSTRELK_PACKAGES=(
 )
 ostrelk_install_deps() {
   local missing=()
-  for p in "${OSTRELK_PACKAGES[@]}"; do
+  for p in "${OSTRELK_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -20,10 +20,14 @@ ostrelk_install_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
+# The build folder; test.sh --sanitize sets another one.
+OSTRELK_BUILD_DIR=${OSTRELK_BUILD_DIR:-build}
+OSTRELK_CMAKE_ARGS=(${OSTRELK_CMAKE_ARGS[@]+"${OSTRELK_CMAKE_ARGS[@]}"})
 # Builds everything, or only the targets named.
 ostrelk_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$OSTRELK_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${OSTRELK_CMAKE_ARGS[@]+"${OSTRELK_CMAKE_ARGS[@]}"} >/dev/null
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build build -j"$(nproc)" "${targets[@]}"
+  cmake --build "$OSTRELK_BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }
