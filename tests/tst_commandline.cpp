@@ -24,7 +24,7 @@ private slots:
     void hotKeysSendLowerCaseWords_data();
     void hotKeysSendLowerCaseWords();
     void silentControllerStopsAfterFirstByte();
-    void closedPortTimesOut();
+    void closedPortIsNamedAtOnce();
     void echoCheck_data();
     void echoCheck();
     void promptWaitNeedsCrLfAndPromptTogether();
@@ -61,8 +61,8 @@ void TestCommandLine::enterSendsInLockStepAndShowsAnswer()
     QCOMPARE(rig.ui().edt->history(), QStringList{"PRINT X"});
     QCOMPARE(rig.status(), QStringLiteral("PRINT X"));
     // The timer keeps running after a send without the prompt wait.
-    QVERIFY(rig.ui().timProtect->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
+    QVERIFY(rig.session().timProtect()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
 }
 
 void TestCommandLine::enterWithEmptyLineSendsLoneCr()
@@ -135,17 +135,19 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
     QVERIFY(!rig.w().SendOneStr("list", true, true, false));
     QCOMPARE(rig.fake().sent, QByteArray("l"));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
-    QVERIFY(!rig.ui().timProtect->isActive());
+    QVERIFY(!rig.session().timProtect()->isActive());
 }
 
-void TestCommandLine::closedPortTimesOut()
+void TestCommandLine::closedPortIsNamedAtOnce()
 {
     Rig rig;
     rig.ctx().Comm.setActive(false);
     rig.ui().edt->setText(QStringLiteral("X"));
     QVERIFY(!rig.w().SendOneStr("x", true, false, false));
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QVERIFY(!rig.session().ProtectTimeout); // ended at once, not by the reply time-out
+    QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
     QCOMPARE(rig.ui().edt->currentText(), QString());
+    QVERIFY(rig.fake().sent.isEmpty());
 }
 
 void TestCommandLine::echoCheck_data()
@@ -222,7 +224,7 @@ void TestCommandLine::breakSequence()
     QVERIFY(clock.elapsed() >= 50);
     QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
     QCOMPARE(rig.status(), QStringLiteral("Alt+C"));
-    QCOMPARE(rig.state().RxText, QByteArray());
+    QCOMPARE(rig.session().RxText, QByteArray());
 
     // Without Alt, C is an ordinary key.
     rig.key(Qt::Key_C);

@@ -75,16 +75,20 @@ void TestE2eTerminal::vanishedPortIsReported()
     SimPeer sim;
     QVERIFY2(sim.start({QStringLiteral("--fault"), QStringLiteral("hangup-after=3")}), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    // The line goes away under the third byte: the send ends with the reply
-    // time-out, the port is closed and the loss is shown in the error box.
+    // The line goes away under the third byte: the send ends at once, the
+    // port is closed and the loss, with the device, is in the status bar and
+    // in the error box.
+    const QString port = QStringLiteral("COM2 (%1)").arg(sim.linkPath());
     rig.enter(QStringLiteral("print 1"));
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QVERIFY(!rig.session().ProtectTimeout); // ended at once, not by the reply time-out
+    QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян").arg(port));
     QVERIFY(!rig.ctx().Comm.Active());
     QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.errors.size(), 1, 5000);
     QVERIFY(rig.dialogs.errors[0].startsWith(QStringLiteral("Device \"COM2\"")));
-    // The terminal goes on: a send now ends with the reply time-out.
+    QVERIFY(!rig.session().busy());
+    // The terminal goes on: a send now says the port is closed.
     rig.enter(QStringLiteral("print 2"));
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.status(), QStringLiteral("Com порт %1 не открыт").arg(port));
 }
 
 QTEST_MAIN(TestE2eTerminal)

@@ -50,7 +50,7 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал  Korvex Basic"));
     QCOMPARE(rig.w().size(), QSize(675, 526));
     for (const char *name : {"TC", "Panel1", "Label2", "Mterm", "MViev", "lbMac", "Splitter1", "Panel2",
-                             "Label1", "edt", "edtMac", "PB1", "stBar", "Panel3", "timProtect", "PM_Trm"})
+                             "Label1", "edt", "edtMac", "PB1", "stBar", "Panel3", "PM_Trm"})
         QVERIFY2(rig.w().findChild<QObject *>(QString::fromLatin1(name)), name);
     QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
     QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
@@ -61,8 +61,8 @@ void TestMainWindow::controlsAndCaptions()
     QVERIFY(!rig.ui().PB1->isVisible());
     QCOMPARE(rig.ui().Panel2->height(), 46);
     QCOMPARE(rig.ui().Splitter1->height(), 3);
-    QCOMPARE(rig.ui().timProtect->interval(), 500);
-    QVERIFY(!rig.ui().timProtect->isActive());
+    QCOMPARE(rig.session().timProtect()->interval(), 500);
+    QVERIFY(!rig.session().timProtect()->isActive());
 
     QTabBar *tc = rig.ui().TC;
     QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
@@ -262,9 +262,9 @@ void TestMainWindow::failedOpenIsReportedAndActivationCompletes()
     QVERIFY(rig.state().ScreenLines > 0);
     rig.dialogs.guard([&] { rig.w().FormActivate(); });
     QCOMPARE(rig.dialogs.errors.size(), 1); // no second try
-    // With the port closed every send ends with the reply time-out.
+    // With the port closed every send says so, naming the port.
     rig.enter(QStringLiteral("X"));
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
 }
 
 void TestMainWindow::showTerminalModeRestoresView()
@@ -282,7 +282,7 @@ void TestMainWindow::showTerminalModeRestoresView()
     ui.Label2->setText(QStringLiteral("x"));
     ui.Label1->setText(QStringLiteral("y"));
     ui.stBar->setSimpleText(QStringLiteral("kept"));
-    selectTabQuietly(ui.TC, 2);
+    rig.w().views().selectTab(2);
     rig.w().ShowTerminalMode();
     QVERIFY(ui.edt->isVisible() && ui.edt->isEnabled());
     QVERIFY(!ui.edtMac->isVisible());
@@ -299,8 +299,8 @@ void TestMainWindow::tabFromCodeDoesNotSwitchView()
 {
     Rig rig;
     rig.ui().Mterm->hide();
-    selectTabQuietly(rig.ui().TC, 1);
-    selectTabQuietly(rig.ui().TC, 0);
+    rig.w().views().selectTab(1);
+    rig.w().views().selectTab(0);
     QVERIFY(!rig.ui().Mterm->isVisible());
     // The operator's choice of the first tab does.
     rig.ui().TC->setCurrentIndex(1);

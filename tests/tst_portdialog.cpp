@@ -155,10 +155,10 @@ void TestPortDialog::listIsTakenOnceAtStart()
     present << "/dev/ttyUSB0"; // an adapter plugged in later
 
     QString shownTitle;
-    whenModal([&](QWidget *w) {
-        shownTitle = w->windowTitle();
-        w->close();
-    });
+    rig.dialogs.dialogActions << [&](QDialog &w) {
+        shownTitle = w.windowTitle();
+        return int(QDialog::Rejected);
+    };
     rig.w().menuItem("pmCommNom")->trigger();
     QCOMPARE(shownTitle, QStringLiteral("FCommNom"));
     QCOMPARE(asked, 1);
@@ -306,19 +306,21 @@ void TestPortDialog::throughTheMenu()
 
     QWidget *shown = nullptr;
     bool picked = false;
-    bool openAfterFailure = false;
-    whenModal([&](QWidget *w) {
-        shown = w;
+    int failedResult = -1;
+    rig.dialogs.dialogActions << [&](QDialog &w) {
+        shown = &w;
         picked = pick(dlg, 33);
-        dlg->Button2->click(); // fails: the dialog stays
-        openAfterFailure = w->isVisible();
+        dlg->setResult(-1);
+        dlg->Button2->click(); // fails: the dialog is not closed
+        failedResult = dlg->result();
         rig.fake().failOpen = false;
         dlg->Button2->click();
-    });
+        return dlg->result();
+    };
     rig.w().menuItem("pmCommNom")->trigger();
     QCOMPARE(shown, static_cast<QWidget *>(dlg));
     QVERIFY(picked);
-    QVERIFY(openAfterFailure);
+    QCOMPARE(failedResult, -1);
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33)});
     QVERIFY(rig.ctx().Comm.Active());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
@@ -327,10 +329,10 @@ void TestPortDialog::throughTheMenu()
 
     // The same dialog again, with its selection; closed by its close control.
     bool sameSelection = false;
-    whenModal([&](QWidget *w) {
-        sameSelection = w == dlg && dlg->nrDeviceBox1->currentData().toInt() == 33;
-        w->close();
-    });
+    rig.dialogs.dialogActions << [&](QDialog &w) {
+        sameSelection = &w == dlg && dlg->nrDeviceBox1->currentData().toInt() == 33;
+        return int(QDialog::Rejected);
+    };
     rig.w().menuItem("pmCommNom")->trigger();
     QVERIFY(sameSelection);
     QVERIFY(!dlg->isVisible());

@@ -37,12 +37,7 @@ void TestPortSim::openThroughTheDialogAndTalk()
     QStringList offered;
     int shownBefore = 0;
     bool picked = false;
-    auto *poll = new QTimer(this);
-    poll->setInterval(10);
-    connect(poll, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != dlg)
-            return;
-        poll->stop();
+    rig.dialogs.dialogActions << [&](QDialog &) {
         for (int i = 0; i < dlg->nrDeviceBox1->count(); ++i)
             offered << dlg->nrDeviceBox1->itemText(i);
         shownBefore = dlg->nrDeviceBox1->currentIndex();
@@ -53,10 +48,8 @@ void TestPortSim::openThroughTheDialogAndTalk()
             emit dlg->nrDeviceBox1->activated(i);
             dlg->Button2->click();
         }
-        if (dlg->isVisible())
-            dlg->close();
-    });
-    poll->start();
+        return dlg->result();
+    };
     rig.w().menuItem("pmCommNom")->trigger();
 
     QCOMPARE(offered, QStringList{"COM2  " + peer.linkPath()});

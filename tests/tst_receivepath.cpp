@@ -55,19 +55,18 @@ void TestReceivePath::chunking()
     Rig rig;
     rig.state().ScreenLines = 100;
     int events = 0;
-    TnrComm &comm = rig.ctx().Comm;
-    comm.setOnAfterReceive([&](TnrComm *c, const char *b, quint32 n) {
+    rig.session().useReceiver([&](const char *b, quint32 n) {
         ++events;
-        rig.w().receivePath().CommAfterReceive(c, b, n);
+        rig.w().receivePath().CommAfterReceive(b, n);
     });
     for (const QByteArray &c : chunks)
         rig.fake().deliver(c);
     QVERIFY(rig.settle());
     QCOMPARE(events, chunks.size());
     QCOMPARE(rig.screen(), lines);
-    QCOMPARE(rig.state().RxText, rest);
-    QCOMPARE(rig.state().PromptSeen, prompt);
-    QVERIFY(rig.state().RxSeen);
+    QCOMPARE(rig.session().RxText, rest);
+    QCOMPARE(rig.session().PromptSeen, prompt);
+    QVERIFY(rig.session().RxSeen);
 }
 
 void TestReceivePath::capacityKeepsScreenLinesPlusOne()
@@ -107,12 +106,12 @@ void TestReceivePath::timerAppendsUnfinishedLine()
     rig.state().ScreenLines = 100;
     rig.fake().deliver("first\r\n");
     QVERIFY(rig.settle());
-    rig.w().sender().armTimer();
+    rig.session().timProtect()->start();
     rig.fake().deliver("abc");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
-    QVERIFY(!rig.ui().timProtect->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
+    QVERIFY(!rig.session().timProtect()->isActive());
     QCOMPARE(rig.screen(), (QStringList{"firstabc"}));
-    QCOMPARE(rig.state().RxText, QByteArray("abc"));
+    QCOMPARE(rig.session().RxText, QByteArray("abc"));
     // The rest of the line arrives: the whole line is added, its start twice.
     rig.fake().deliver("def\r\n");
     QVERIFY(rig.settle());
@@ -122,9 +121,9 @@ void TestReceivePath::timerAppendsUnfinishedLine()
 void TestReceivePath::timerWithEmptyScreenShowsNothing()
 {
     Rig rig;
-    rig.w().sender().armTimer();
+    rig.session().timProtect()->start();
     rig.fake().deliver("abc");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.state().ProtectTimeout, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
     QVERIFY(rig.screen().isEmpty());
 }
 
@@ -133,11 +132,11 @@ void TestReceivePath::receiveRestartsRunningTimerOnly()
     Rig rig;
     rig.fake().deliver("x");
     QVERIFY(rig.settle());
-    QVERIFY(!rig.ui().timProtect->isActive()); // a disabled timer stays disabled
-    rig.w().sender().armTimer();
+    QVERIFY(!rig.session().timProtect()->isActive()); // a disabled timer stays disabled
+    rig.session().timProtect()->start();
     rig.fake().deliver("y");
     QVERIFY(rig.settle());
-    QVERIFY(rig.ui().timProtect->isActive());
+    QVERIFY(rig.session().timProtect()->isActive());
 }
 
 void TestReceivePath::clickCopiesLineIntoCommandLine()

@@ -130,7 +130,7 @@ void TestUploadEngine::lockDownDuringUpload()
     rig.fake().onByte = [&](char b) {
         if (b == '1' && !seen.taken) {
             seen = {true, ui.edt->isEnabled(), ui.PM_Trm->isEnabled(), ui.Label1->isVisible(),
-                    ui.PB1->isVisible(), rig.state().Loading, rig.state().Exchanging,
+                    ui.PB1->isVisible(), rig.state().Loading, rig.session().busy(),
                     rig.w().uploader().running(), ui.edt->currentText(),
                     ui.Mterm->cursor().shape(), ui.PB1->geometry(), rig.screen()};
         }
@@ -200,11 +200,12 @@ void TestUploadEngine::stopFinishesTheLine_data()
     QTest::addColumn<int>("stopAtByte"); // index in what the controller receives
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<Lines>("left");
+    QTest::addColumn<int>("done"); // lines through when it stopped
 
     // "\x03" "10 a=1\r" "20 b=2\r" "30 c=3\r"
-    QTest::newRow("while the second line is typed") << 10 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"};
-    QTest::newRow("at the CR of the second line") << 14 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"};
-    QTest::newRow("while the last line is typed") << 17 << QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r") << Lines{};
+    QTest::newRow("while the second line is typed") << 10 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"} << 2;
+    QTest::newRow("at the CR of the second line") << 14 << QByteArray("\x03" "10 a=1\r20 b=2\r") << Lines{"30 c=3"} << 2;
+    QTest::newRow("while the last line is typed") << 17 << QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r") << Lines{} << 3;
 }
 
 void TestUploadEngine::stopFinishesTheLine()
@@ -212,6 +213,7 @@ void TestUploadEngine::stopFinishesTheLine()
     QFETCH(int, stopAtByte);
     QFETCH(QByteArray, sent);
     QFETCH(Lines, left);
+    QFETCH(int, done);
 
     Rig rig;
     rig.ui().stBar->setSimpleText(QStringLiteral("before"));
@@ -223,7 +225,8 @@ void TestUploadEngine::stopFinishesTheLine()
     QVERIFY(!sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(*rig.state().LoadLines, left);
-    QCOMPARE(rig.status(), QStringLiteral("before")); // an abort writes nothing
+    // Said as it is, not left to an older status text.
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки %1 из 3").arg(done));
     QVERIFY(rig.fake().idle()); // the last line's prompt was waited for
     QVERIFY(!rig.state().AbortLoad);
     QVERIFY(!rig.state().Loading);

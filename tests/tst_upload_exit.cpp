@@ -97,10 +97,10 @@ void verifyRestored(Rig &rig, QWidget *focus)
     QVERIFY(rig.w().menuItem(QStringLiteral("pmLoadFile"))->isEnabled());
     QVERIFY(!st.Loading);
     QVERIFY(!st.AbortLoad);
-    QVERIFY(!st.Exchanging);
+    QVERIFY(!rig.session().busy());
     QVERIFY(!rig.w().uploader().running());
-    QVERIFY(!ui.timProtect->isActive());
-    QVERIFY(st.RxText.isEmpty());
+    QVERIFY(!rig.session().timProtect()->isActive());
+    QVERIFY(rig.session().RxText.isEmpty());
 }
 
 // The terminal's receive handler is back when lines reach the screen again.
@@ -143,14 +143,16 @@ void TestUploadExit::waysOut_data()
     QTest::newRow("echo differs in Latin case only") << Fault::EchoCaseOnly << true << done << all << false << false;
     QTest::newRow("no prompt after the stop byte")
         << Fault::NoPromptAfterStop << false << silent << QByteArray("\x03") << false << false;
-    QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10") << true << false;
-    QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r")
+        // A line left half-typed in the controller is dropped with one stop byte.
+    QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10\x03") << true << false;
+    QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r\x03")
                                         << true << false;
     QTest::newRow("echo changed on the wire") << Fault::EchoChanged << false << QStringLiteral("Ошибка приема/передачи")
-                                              << QByteArray("\x03" "10 a=1") << false << false;
-    QTest::newRow("port vanishes mid-line") << Fault::PortVanishes << false << QStringLiteral("Com порт не открыт")
+                                              << QByteArray("\x03" "10 a=1\x03") << false << false;
+    QTest::newRow("port vanishes mid-line") << Fault::PortVanishes << false
+                                            << QStringLiteral("Com порт COM2 (/dev/ttyS1) потерян")
                                             << QByteArray("\x03" "10") << false << true;
-    QTest::newRow("error thrown inside") << Fault::ErrorThrown << false << QString() << QByteArray("\x03" "10")
+    QTest::newRow("error thrown inside") << Fault::ErrorThrown << false << QStringLiteral("Загрузка прервана") << QByteArray("\x03" "10\x03")
                                          << false << false;
 }
 
@@ -180,7 +182,7 @@ void TestUploadExit::waysOut()
     }
     QCOMPARE(rig.status(), status);
     QCOMPARE(rig.fake().sent, sent);
-    QCOMPARE(rig.state().ProtectTimeout, timeoutLeft);
+    QCOMPARE(rig.session().ProtectTimeout, timeoutLeft);
     if (errorBox)
         QTRY_COMPARE(rig.dialogs.errors.size(), 1);
     else

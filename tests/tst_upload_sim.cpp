@@ -127,7 +127,7 @@ void TestUploadSim::faultsOnTheLine_data()
     QTest::newRow("echo changed") << "garble-echo=8" << QStringList{"Ошибка приема/передачи"} << false;
     QTest::newRow("echo lost") << "drop-echo=8" << QStringList{silent} << false;
     QTest::newRow("no prompt") << "no-prompt" << QStringList{silent} << false;
-    QTest::newRow("hang-up mid-line") << "hangup-after=8" << QStringList{"Com порт не открыт", silent} << true;
+    QTest::newRow("hang-up mid-line") << "hangup-after=8" << QStringList{"Com порт COM2 (LINK) потерян", silent} << true;
 }
 
 void TestUploadSim::faultsOnTheLine()
@@ -143,7 +143,8 @@ void TestUploadSim::faultsOnTheLine()
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
     rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
 
-    QVERIFY2(statuses.contains(rig.status()), qPrintable(rig.status()));
+    const QString status = QString(rig.status()).replace(peer.linkPath(), QStringLiteral("LINK"));
+    QVERIFY2(statuses.contains(status), qPrintable(rig.status()));
     QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
     const Controls &ui = rig.ui();
     QVERIFY(ui.edt->isEnabled());

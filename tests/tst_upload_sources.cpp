@@ -65,7 +65,7 @@ void startInViewer(Rig &rig)
 {
     rig.ui().Mterm->hide();
     rig.ui().MViev->show();
-    selectTabQuietly(rig.ui().TC, 1);
+    rig.w().views().selectTab(1);
 }
 } // namespace
 
@@ -79,6 +79,8 @@ private slots:
     void openDialogFailure();
     void fileText_data();
     void fileText();
+    void binaryFileRefused_data();
+    void binaryFileRefused();
     void unreadableFile_data();
     void unreadableFile();
     void drop_data();
@@ -164,9 +166,8 @@ void TestUploadSources::fileText_data()
     QTest::newRow("last line without end") << QByteArray("10 a=1\r\n20 b=2") << kSent;
     QTest::newRow("mixed ends") << QByteArray("10 a=1\n\r20 b=2\r\n\r\n30 c=3")
                                 << QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r");
-    QTest::newRow("zero byte ends the text") << QByteArray("10 a=1\r\n20 b=2\r\n30 c\0=3\r\n40 d=4", 31)
-                                             << QByteArray("\x03" "10 a=1\r20 b=2\r30 c\r");
-    QTest::newRow("binary after a zero") << QByteArray("\0\x01\x02\r\n10 a=1", 11) << QByteArray();
+    QTest::newRow("Ctrl+Z marks at the end") << QByteArray("10 a=1\r\n20 b=2\r\n\x1A\x1A") << kSent;
+    QTest::newRow("tab kept") << QByteArray("10 a=1\t\r\n") << QByteArray("\x03" "10 a=1\t\r");
     QTest::newRow("cyrillic as stored") << QByteArray("10 print \"\x8F\x90\"\r\n")
                                         << QByteArray("\x03" "10 print \"\x8F\x90\"\r");
 }
@@ -181,6 +182,34 @@ void TestUploadSources::fileText()
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestUploadSources::binaryFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("complaint"); // line and byte named in the box
+
+    QTest::newRow("zero byte") << QByteArray("10 a=1\r\n20 b=2\r\n30 c\0=3\r\n40 d=4", 31)
+                               << "в строке 3 байт 0x00";
+    QTest::newRow("binary header") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0", 9) << "в строке 1 байт 0x02";
+    QTest::newRow("escape byte") << QByteArray("10 a=1\n\n20 \x1B[2J\n") << "в строке 3 байт 0x1b";
+    QTest::newRow("Ctrl+Z inside") << QByteArray("10 a=1\r\x1A\r20 b=2") << "в строке 2 байт 0x1a";
+}
+
+void TestUploadSources::binaryFileRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, complaint);
+    Rig rig;
+    const QString path = writeFile(rig.path("prog.bas"), file);
+    rig.dialogs.openAnswers << path;
+    rig.w().menuItem("pmLoadFile")->trigger();
+    QVERIFY(rig.fake().sent.isEmpty());
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY2(rig.dialogs.messages[0].contains(path) && rig.dialogs.messages[0].contains(complaint),
+             qPrintable(rig.dialogs.messages[0]));
+    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QVERIFY(!rig.session().busy());
 }
 
 void TestUploadSources::unreadableFile_data()

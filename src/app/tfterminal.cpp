@@ -1,6 +1,8 @@
 #include "tfterminal.h"
 #include "appcontext.h"
 #include "settings.h"
+#include "views.h"
+#include "windowkeys.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
@@ -10,19 +12,16 @@
 #include "terminal/linesender.h"
 #include "terminal/receivepath.h"
 #include "terminal/screen.h"
+#include "terminal/session.h"
 #include "terminal/statusbar.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QTabBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -38,19 +37,29 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     buildControls();
 
     auto &st = m_ctx.state;
-    m_receive = std::make_unique<ReceivePath>(st, m_ui);
-    m_sender = std::make_unique<LineSender>(st, m_ctx.Comm, m_ui);
+    Dialogs &d = m_ctx.dialogs;
+    m_views = std::make_unique<Views>(m_ui);
+    m_session = std::make_unique<ControllerSession>(m_ctx.Comm, *m_views);
+    m_receive = std::make_unique<ReceivePath>(st, *m_session, *m_ui.Mterm);
+    m_sender = std::make_unique<LineSender>(*m_session, *m_views, *m_ui.edt);
     m_commandLine = std::make_unique<CommandLine>(
-        st, m_ctx.Comm, *m_sender, m_ctx.dialogs, m_ui,
+        st, *m_session, *m_sender, d, *m_ui.edt, *m_views,
         CommandLineActions{
             [] {}, // the help page comes with the viewer
             [this] { m_sources->pmLoadFileClick(); },
             [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
         });
-    m_uploader = std::make_unique<Uploader>(st, m_ctx.Comm, *m_sender, *m_receive, m_ui);
-    m_sources = std::make_unique<UploadSources>(st, *m_uploader, m_ctx.dialogs, m_ctx.OP, m_ui,
-                                                [this] { ShowTerminalMode(); });
-    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, m_ctx.dialogs, m_ctx.OP, m_ui);
+    m_uploader = std::make_unique<Uploader>(st, *m_session, *m_views, *m_views, d);
+    m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
+                                                *m_views);
+    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
+    m_keys = new WindowKeys(this, WindowKeyActions{
+        [this] { return m_ctx.state.Loading; },
+        [this] { m_commandLine->spStopClick(); },
+        [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
+        {}, // quick calls join with their list
+        [this] { return !m_views->isBusy(); },
+    });
     wire();
     FormCreate();
 }
@@ -59,8 +68,9 @@ TFTerminal::~TFTerminal()
 {
     // The form no longer takes dropped files.
     setAcceptDrops(false);
-    m_ctx.Comm.setOnAfterReceive({});
     m_ctx.Comm.setOnFatalError({});
+    delete m_keys;
+    m_keys = nullptr;
 }
 
 QAction *TFTerminal::menuItem(const QString &name) const
@@ -71,12 +81,11 @@ QAction *TFTerminal::menuItem(const QString &name) const
 void TFTerminal::wire()
 {
     Dialogs &d = m_ctx.dialogs;
-    m_receive->attach(m_ctx.Comm);
     m_ctx.Comm.setOnFatalError([this](TnrComm *s, quint32 code, quint32 detail, const QString &msg,
                                       bool &raise) { m_port->CommFatalError(s, code, detail, msg, raise); });
 
-    connect(m_ui.timProtect, &QTimer::timeout, this, d.guarded([this] { m_receive->timProtectTimer(); }));
-    connect(m_ui.Mterm, &QListWidget::itemClicked, this, d.guarded([this] { m_receive->MtermClick(); }));
+    connect(m_ui.Mterm, &QListWidget::itemClicked, this,
+            d.guarded([this] { m_commandLine->MtermClick(*m_ui.Mterm); }));
     m_ui.Mterm->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.Mterm, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { openPopup(m_ui.Mterm->viewport()->mapToGlobal(p)); });
@@ -111,7 +120,8 @@ void TFTerminal::openPopup(const QPoint &globalPos)
 
 bool TFTerminal::SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho)
 {
-    return m_sender->SendOneStr(S, SendCr, WaitPrompt, CheckEcho);
+    const auto token = m_session->take(ControllerSession::Holder::Command);
+    return token && m_sender->SendOneStr(token, S, SendCr, WaitPrompt, CheckEcho);
 }
 
 void TFTerminal::FormCreate()
@@ -120,19 +130,7 @@ void TFTerminal::FormCreate()
     readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
     setMinimumWidth(kTabCount * kTabWidth + m_ui.Panel3->width() + 25);
     setAcceptDrops(true);
-    layoutCommandLine();
-}
-
-void TFTerminal::layoutCommandLine()
-{
-    const QRect inner = m_ui.Panel2->contentsRect();
-    m_ui.Label1->setGeometry(inner.left(), inner.top(), inner.width(), m_ui.Label1->height());
-    const int labelBottom = m_ui.Label1->geometry().bottom() + 1;
-    const int top = m_ui.Label1->height() +
-                    (m_ui.Panel2->height() - m_ui.Label1->height() - m_ui.edt->height()) / 2;
-    m_ui.edt->setGeometry(1, std::max(top, labelBottom), m_ui.Panel2->width() - 2, m_ui.edt->height());
-    m_ui.edtMac->setGeometry(inner.left(), labelBottom, inner.width(), inner.bottom() + 1 - labelBottom);
-    m_ui.PB1->setGeometry(m_ui.Label1->geometry());
+    m_views->layoutCommandLine();
 }
 
 void TFTerminal::computeScreenLines()
@@ -142,7 +140,7 @@ void TFTerminal::computeScreenLines()
 
 void TFTerminal::FormActivate()
 {
-    layoutCommandLine();
+    m_views->layoutCommandLine();
     if (m_ui.edt->isEnabled() && m_ui.edt->isVisible())
         m_ui.edt->setFocus();
     std::exception_ptr openFailure;
@@ -181,18 +179,7 @@ void TFTerminal::TCChange(int index)
 
 void TFTerminal::ShowTerminalMode()
 {
-    m_ui.edt->setEnabled(true);
-    m_ui.edt->show();
-    m_ui.edtMac->hide();
-    m_ui.Panel3->show();
-    for (QToolButton *sp : {m_ui.spRun, m_ui.spCont, m_ui.spStop, m_ui.spNew, m_ui.spLoad})
-        sp->setEnabled(true);
-    m_ui.Mterm->show();
-    m_ui.MViev->hide();
-    m_ui.lbMac->hide();
-    m_ui.Label2->setText(kTerminalCaption);
-    m_ui.Label1->setText(kCommandCaption);
-    m_ui.edt->setFocus();
+    m_views->ShowTerminalMode();
 }
 
 bool TFTerminal::event(QEvent *e)
@@ -206,7 +193,7 @@ bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Resize) {
         if (watched == m_ui.Panel2)
-            layoutCommandLine();
+            m_views->layoutCommandLine();
         else if (watched == m_ui.Mterm && m_tag != 0)
             FormCanResize();
     }
@@ -215,6 +202,15 @@ bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
 
 void TFTerminal::closeEvent(QCloseEvent *e)
 {
+    // Left running, an upload would go on typing into the controller from
+    // a process without a window, holding the port.
+    if (m_uploader->running() && !m_ctx.dialogs.question(kCloseDuringUpload)) {
+        e->ignore();
+        return;
+    }
+    // Whatever waits for the controller ends now and sends nothing more.
+    if (m_session->busy())
+        m_session->shutdown();
     m_ctx.dialogs.guard([this] { FormClose(); });
     e->accept();
 }

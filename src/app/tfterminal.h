@@ -1,21 +1,27 @@
 #pragma once
 // The main window: a thin form that owns the controls and wires them to one
-// collaborator per concern (receive path, line sender, command line, upload,
-// port settings). The working state lives in the AppContext.
-#include "terminal/controls.h"
+// collaborator per concern: the view owner, the controller session, the
+// receive path, the line sender, the command line, the upload, the port
+// settings and the window-wide keys. The working state lives in AppContext.
+#include "controls.h"
 #include <QWidget>
 #include <memory>
 
 struct AppContext;
+class Views;
+class ControllerSession;
 class ReceivePath;
 class LineSender;
 class CommandLine;
 class Uploader;
 class UploadSources;
 class PortCommands;
+class WindowKeys;
 class QAction;
 
 inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
+inline const QString kCloseDuringUpload =
+    QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?");
 
 class TFTerminal : public QWidget
 {
@@ -26,6 +32,8 @@ public:
 
     AppContext &context() { return m_ctx; }
     const Controls &controls() const { return m_ui; }
+    Views &views() { return *m_views; }
+    ControllerSession &session() { return *m_session; }
     ReceivePath &receivePath() { return *m_receive; }
     LineSender &sender() { return *m_sender; }
     CommandLine &commandLine() { return *m_commandLine; }
@@ -42,6 +50,7 @@ public:
     void TCChange(int index);
     void ShowTerminalMode();
 
+    // One command under the busy token; false when refused or not answered.
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
 
     int Tag() const { return m_tag; }
@@ -57,17 +66,19 @@ private:
     void buildControls();
     void buildMenu();
     void wire();
-    void layoutCommandLine();
     void computeScreenLines();
     void openPopup(const QPoint &globalPos);
 
     AppContext &m_ctx;
     Controls m_ui;
     int m_tag = 0;
+    std::unique_ptr<Views> m_views;
+    std::unique_ptr<ControllerSession> m_session;
     std::unique_ptr<ReceivePath> m_receive;
     std::unique_ptr<LineSender> m_sender;
     std::unique_ptr<CommandLine> m_commandLine;
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
     std::unique_ptr<PortCommands> m_port;
+    WindowKeys *m_keys = nullptr;
 };

@@ -1,6 +1,7 @@
 // The controls of the main window and its popup menu.
 #include "icons.h"
 #include "tfterminal.h"
+#include "views.h"
 #include "platform/fonts.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -147,12 +148,6 @@ void TFTerminal::buildControls()
     }
     tabRow->addWidget(m_ui.Panel3);
     root->addLayout(tabRow);
-
-    m_ui.timProtect = named(new QTimer(this), "timProtect");
-    m_ui.timProtect->setInterval(500);
-    m_ui.timProtect->setSingleShot(false);
-    // A coarse timer may ring up to 5 % early; the reply time-out is 500 ms.
-    m_ui.timProtect->setTimerType(Qt::PreciseTimer);
 
     buildMenu();
 }

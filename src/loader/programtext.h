@@ -1,11 +1,10 @@
 #pragma once
-// A program's text cut into the lines the upload engine types. The lines do
-// not copy the text: each is a view into it, so a program of many megabytes
-// costs its own size once plus a small record per line. Whoever holds the
-// lines keeps the text alive for as long.
+// A program's text cut into the lines the upload engine types. Every line
+// owns its bytes, so the lines outlive the text they came from.
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace programtext {
 
@@ -15,5 +14,18 @@ QList<QByteArray> splitLines(const QByteArray &text);
 
 // The whole file in one read. False with the system's reason in *error.
 bool readFile(const QString &path, QByteArray *text, QString *error);
+
+// Where a file stops looking like program text: the line (from 1) of the
+// first byte below 0x20 that is not a tab, CR or LF, nor Ctrl+Z at the very
+// end, and that byte. nullopt for program text.
+struct BadByte
+{
+    int line = 0;
+    unsigned char byte = 0;
+};
+std::optional<BadByte> findBadByte(const QByteArray &text);
+
+// The text without the Ctrl+Z marks an old editor may leave at its end.
+QByteArray withoutEndMarks(const QByteArray &text);
 
 } // namespace programtext

@@ -1,62 +1,68 @@
 #pragma once
 // The upload engine: types a program into the controller line by line in
 // lock-step with its echo and prompt.
-#include "terminal/controls.h"
+#include "terminal/session.h"
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 struct TerminalState;
-class TnrComm;
-class LineSender;
-class ReceivePath;
-class QAction;
-
-// Said when an upload is asked for while one runs: the running one owns the
-// only LoadLines and the only receive-handler slot.
-inline const QString kUploadBusyText =
-    QStringLiteral("Идёт загрузка программы: вторая загрузка не начата");
+class StatusLine;
+class WindowLook;
+class Dialogs;
 
 class Uploader
 {
 public:
-    Uploader(TerminalState &state, TnrComm &comm, LineSender &sender, ReceivePath &receive,
-             const Controls &ui);
+    Uploader(TerminalState &state, ControllerSession &session, StatusLine &status, WindowLook &look,
+             Dialogs &dialogs);
 
-    // Uploads state.LoadLines, filled by the caller.
+    // Uploads state.LoadLines, filled by the caller. A second upload, or one
+    // asked for while another exchange runs, is refused with a status text.
     bool SendBuf();
     // The receive handler while an upload runs: collects, shows nothing.
-    void CommReseiveLoad(TnrComm *com, const char *buffer, quint32 received);
+    void CommReseiveLoad(const char *buffer, quint32 received);
     // True from the call of SendBuf to its return.
     bool running() const { return m_running; }
+
+    // A numbered line the controller answered with text, and that text.
+    struct Rejected
+    {
+        QByteArray line;
+        QByteArray answer;
+    };
+    const QList<Rejected> &rejected() const { return m_rejected; }
 
     // Comments cut and empty lines dropped, in place.
     static void prepareLines(QList<QByteArray> &lines);
     // A bare "run" starts the program at once, so it goes without CR.
     static bool isBareRun(const QByteArray &line);
+    // What the controller said after a line's echo, without the prompt and
+    // the line ends; empty when it only took the line.
+    static QByteArray answerText(const QByteArray &reply);
+    static bool isNumbered(const QByteArray &line);
 
 private:
     void lockDown();
     void guardedExit();
-    void lockMenu();
-    void unlockMenu();
-    void focusCommandLine();
 
     bool handshake();
     bool sendLines(QList<QByteArray> &lines, qsizetype count);
     bool typeLine(const QByteArray &line);
-    bool awaitReply(const bool &flag);
+    bool await(ControllerSession::Reply r);
     bool succeed();
     bool fail(const QString &status);
-    void installLoadReceiver();
+    void reportRejected();
 
     TerminalState &m_state;
-    TnrComm &m_comm;
-    LineSender &m_sender;
-    ReceivePath &m_receive;
-    Controls m_ui;
+    ControllerSession &m_session;
+    StatusLine &m_status;
+    WindowLook &m_look;
+    Dialogs &m_dialogs;
     bool m_running = false;
-    // The menu commands the lock-down switched off, to switch on again.
-    QList<QPointer<QAction>> m_lockedActions;
+    // Part of a line went out and it was not taken: the controller holds a
+    // half-typed line that the next command would join.
+    bool m_midLine = false;
+    bool m_succeeded = false;
+    QList<Rejected> m_rejected;
 };

@@ -3,25 +3,19 @@
 #include "uploader.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
-#include "terminal/linesender.h"
-#include "terminal/statusbar.h"
+#include "terminal/session.h"
+#include "terminal/statusline.h"
 #include "terminal/terminalstate.h"
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QTabBar>
-#include <QTextEdit>
 
 namespace {
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
 const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
 const QString kOpenTitle = QStringLiteral("Открытие файла для загрузки");
-const QString kDone = QStringLiteral("Загрузка успешно окончена");
-const QString kEndedEarly = QStringLiteral("Загрузка закончена досрочно");
-const QString kInterrupted = QStringLiteral("Загрузка прервана досрочно");
 const QString kNoText = QStringLiteral("В буфере нет подходящего текста");
 
 // Program files are known by their extension alone, in any letter case of
@@ -40,11 +34,10 @@ bool hasProgramExtension(const QString &path)
 }
 } // namespace
 
-UploadSources::UploadSources(TerminalState &state, Uploader &uploader, Dialogs &dialogs,
-                             OpenDialog &OP, const Controls &ui,
-                             std::function<void()> showTerminalMode)
-    : m_state(state), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP), m_ui(ui),
-      m_showTerminalMode(std::move(showTerminalMode))
+UploadSources::UploadSources(TerminalState &state, ControllerSession &session, Uploader &uploader,
+                             Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look)
+    : m_state(state), m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP),
+      m_status(status), m_look(look)
 {
 }
 
@@ -52,52 +45,52 @@ bool UploadSources::refuseWhileBusy()
 {
     // A second upload would replace the running one's lines and receive
     // handler; a line send waiting for its echo would lose its bytes to it.
-    if (m_uploader.running())
-        m_ui.stBar->setSimpleText(kUploadBusyText);
-    else if (m_state.Exchanging)
-        m_ui.stBar->setSimpleText(kBusyText);
-    else
+    if (!m_session.busy())
         return false;
+    m_status.setStatus(m_session.refusalText());
     return true;
 }
 
-void UploadSources::showLoading(const QString &name)
-{
-    m_ui.Label2->setText(kLoadingFile + name);
-    m_ui.Label1->setText(kLoadingCaption);
-}
-
-void UploadSources::restoreCaptions()
-{
-    m_ui.Label2->setText(kTerminalCaption);
-    m_ui.Label1->setText(kCommandCaption);
-}
-
-bool UploadSources::readProgram(const QString &path, QByteArray *text)
+std::optional<QByteArray> UploadSources::readProgram(const QString &path)
 {
     QString reason;
-    if (programtext::readFile(path, text, &reason))
-        return true;
-    m_dialogs.message(QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason));
-    return false;
+    QByteArray text;
+    if (!programtext::readFile(path, &text, &reason)) {
+        m_dialogs.message(QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason));
+        return std::nullopt;
+    }
+    // A binary file would go out as a few bytes up to its first zero and
+    // still count as uploaded.
+    if (const auto bad = programtext::findBadByte(text)) {
+        m_dialogs.message(QStringLiteral("Файл %1 не похож на программу: в строке %2 байт 0x%3.\n"
+                                         "Ничего не отправлено.")
+                              .arg(path)
+                              .arg(bad->line)
+                              .arg(int(bad->byte), 2, 16, QLatin1Char('0')));
+        return std::nullopt;
+    }
+    return programtext::withoutEndMarks(text);
 }
 
-bool UploadSources::runUpload(const QByteArray &text, const QString &failText)
+bool UploadSources::runUpload(QByteArray text, const QString &failText)
 {
-    // The lines are views into text, which the caller keeps until this returns.
     m_state.LoadLines = std::make_unique<QList<QByteArray>>(programtext::splitLines(text));
+    // The lines own their bytes; the text is not needed through the upload.
+    text = QByteArray();
     auto release = qScopeGuard([this] { m_state.LoadLines.reset(); });
     const bool ok = m_uploader.SendBuf();
-    if (!ok)
+    // A window that closes says nothing more.
+    if (!ok && !m_session.isShutdown())
         m_dialogs.message(failText);
     return ok;
 }
 
-void UploadSources::showTerminal()
+bool UploadSources::uploadFile(const QString &path, const QString &failText)
 {
-    if (m_showTerminalMode)
-        m_showTerminalMode();
-    selectTabQuietly(m_ui.TC, 0);
+    m_look.setCaptions(kLoadingFile + path, kLoadingCaption);
+    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
+    auto text = readProgram(path);
+    return text && runUpload(std::move(*text), failText);
 }
 
 void UploadSources::pmLoadFileClick()
@@ -107,14 +100,7 @@ void UploadSources::pmLoadFileClick()
     m_OP.Title = kOpenTitle;
     if (!m_dialogs.openFile(m_OP))
         return;
-    const QString path = m_OP.FileName;
-    showLoading(path);
-    auto captions = qScopeGuard([this] { restoreCaptions(); });
-    QByteArray text;
-    if (!readProgram(path, &text))
-        return;
-    if (runUpload(text, kEndedEarly))
-        m_ui.stBar->setSimpleText(kDone);
+    uploadFile(m_OP.FileName, kUploadEndedEarly);
 }
 
 void UploadSources::WMDropFiles(const QStringList &files)
@@ -125,14 +111,9 @@ void UploadSources::WMDropFiles(const QStringList &files)
         return;
     const QString name = files.value(0);
     // A folder named like a program does not count as one.
-    if (hasProgramExtension(name) && QFileInfo(name).isFile()) {
-        showLoading(name);
-        auto captions = qScopeGuard([this] { restoreCaptions(); });
-        QByteArray text;
-        if (readProgram(name, &text))
-            runUpload(text, kInterrupted);
-    }
-    showTerminal();
+    if (hasProgramExtension(name) && QFileInfo(name).isFile())
+        uploadFile(name, kUploadInterrupted);
+    m_look.showTerminal();
 }
 
 void UploadSources::N7Click()
@@ -145,10 +126,10 @@ void UploadSources::N7Click()
         m_dialogs.message(kNoText);
         return;
     }
-    m_ui.MViev->setPlainText(clipboard->text());
-    showLoading(m_OP.FileName);
-    auto captions = qScopeGuard([this] { restoreCaptions(); });
+    m_look.setViewerText(clipboard->text());
+    m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
+    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
     // Uploaded as the window's code page holds it, byte for byte.
     const QByteArray text = codepage::unicodeToAnsi(clipboard->text());
-    runUpload(text, kInterrupted);
+    runUpload(text, kUploadInterrupted);
 }

@@ -1,41 +1,48 @@
 #pragma once
 // Where a program to upload comes from: the open dialog, a file dropped on
 // the window, the clipboard.
-#include "terminal/controls.h"
 #include <QByteArray>
 #include <QStringList>
-#include <functional>
+#include <optional>
 
 struct TerminalState;
 struct OpenDialog;
 class Uploader;
 class Dialogs;
+class ControllerSession;
+class StatusLine;
+class WindowLook;
 
 class UploadSources
 {
 public:
-    UploadSources(TerminalState &state, Uploader &uploader, Dialogs &dialogs, OpenDialog &OP,
-                  const Controls &ui, std::function<void()> showTerminalMode);
+    UploadSources(TerminalState &state, ControllerSession &session, Uploader &uploader,
+                  Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look);
 
     void pmLoadFileClick();
     void WMDropFiles(const QStringList &files);
     void N7Click();
 
+    // Uploads a program file under the caption of its name; failText is the
+    // box shown when the upload ends early. False when nothing went through.
+    bool uploadFile(const QString &path, const QString &failText);
+
 private:
     // True, with a status text, while an upload or another exchange runs.
     bool refuseWhileBusy();
-    void showLoading(const QString &name);
-    void restoreCaptions();
-    // False, after a box with the system's reason, when the file cannot be read.
-    bool readProgram(const QString &path, QByteArray *text);
+    // The file's program text; nullopt after a box that says why not.
+    std::optional<QByteArray> readProgram(const QString &path);
     // Fills LoadLines from text, uploads, shows failText on false, frees the lines.
-    bool runUpload(const QByteArray &text, const QString &failText);
-    void showTerminal();
+    bool runUpload(QByteArray text, const QString &failText);
 
     TerminalState &m_state;
+    ControllerSession &m_session;
     Uploader &m_uploader;
     Dialogs &m_dialogs;
     OpenDialog &m_OP;
-    Controls m_ui;
-    std::function<void()> m_showTerminalMode;
+    StatusLine &m_status;
+    WindowLook &m_look;
 };
+
+inline const QString kUploadEndedEarly = QStringLiteral("Загрузка закончена досрочно");
+inline const QString kUploadInterrupted = QStringLiteral("Загрузка прервана досрочно");

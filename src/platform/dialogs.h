@@ -19,6 +19,19 @@ struct OpenDialog
     QString FileName;
 };
 
+// The save dialog's request: its title, filter, default extension and
+// starting folder.
+struct SaveDialog
+{
+    QString Title;
+    QString Filter; // "caption|pattern|caption|pattern"
+    QString DefaultExt;
+    QString InitialDir;
+    QString FileName;
+};
+
+class QDialog;
+
 class Dialogs
 {
 public:
@@ -34,6 +47,12 @@ public:
     virtual std::optional<QString> chooseFolder(const QString &instruction, const QString &root) = 0;
     // The line-parameter dialog of a port; true when confirmed (s updated).
     virtual bool editLineSettings(const QString &portName, LineSettings &s) = 0;
+    // A box with "Да" and "Нет"; true for yes.
+    virtual bool question(const QString &text) = 0;
+    // Shows the save dialog; on a choice stores it in sd.FileName and returns true.
+    virtual bool saveFile(SaveDialog &sd) = 0;
+    // Runs one of the program's own modal windows; its result code.
+    virtual int exec(QDialog &dialog) = 0;
 
     // Runs an event handler. An error raised inside ends the handler and is
     // shown in the error box; the program goes on.

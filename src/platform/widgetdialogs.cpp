@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 void WidgetDialogs::message(const QString &text)
@@ -62,4 +63,37 @@ bool WidgetDialogs::editLineSettings(const QString &portName, LineSettings &s)
         return false;
     s = dlg.settings();
     return true;
+}
+
+bool WidgetDialogs::question(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, kAppTitle, text, QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool WidgetDialogs::saveFile(SaveDialog &sd)
+{
+    QFileDialog dlg(m_parent, sd.Title.isEmpty() ? kAppTitle : sd.Title);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(qtFileFilter(sd.Filter).split(QStringLiteral(";;")));
+    if (!sd.DefaultExt.isEmpty())
+        dlg.setDefaultSuffix(sd.DefaultExt);
+    if (!sd.InitialDir.isEmpty())
+        dlg.setDirectory(sd.InitialDir);
+    if (!sd.FileName.isEmpty())
+        dlg.selectFile(sd.FileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    sd.FileName = dlg.selectedFiles().first();
+    return true;
+}
+
+int WidgetDialogs::exec(QDialog &dialog)
+{
+    return dialog.exec();
 }

@@ -15,6 +15,9 @@ public:
     bool openFile(OpenDialog &op) override;
     std::optional<QString> chooseFolder(const QString &instruction, const QString &root) override;
     bool editLineSettings(const QString &portName, LineSettings &s) override;
+    bool question(const QString &text) override;
+    bool saveFile(SaveDialog &sd) override;
+    int exec(QDialog &dialog) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -2,13 +2,14 @@
 #include "tfcommnom.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
-#include "terminal/statusbar.h"
+#include "terminal/statusline.h"
 #include "terminal/terminalstate.h"
 #include <QRegularExpression>
 
 PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
-                           const Controls &ui)
-    : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_ui(ui)
+                           StatusLine &status, WindowLook &look, QWidget *dialogParent)
+    : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
+      m_dialogParent(dialogParent)
 {
 }
 
@@ -17,7 +18,7 @@ PortCommands::~PortCommands() = default;
 void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
 {
     const QStringList reported = presentPorts ? presentPorts() : QStringList();
-    m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_ui, reported, m_ui.form);
+    m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, reported, m_dialogParent);
 }
 
 void PortCommands::pmCommNomClick()
@@ -26,7 +27,7 @@ void PortCommands::pmCommNomClick()
     if (!m_commNom)
         createCommNom(systemSerialPorts);
     m_commNom->showCurrentPort();
-    m_commNom->exec();
+    m_dialogs.exec(*m_commNom);
 }
 
 void PortCommands::pmCommParamClick()
@@ -58,5 +59,5 @@ void PortCommands::pmSetDirClick()
 void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &)
 {
     // The component itself goes on to report the error text.
-    m_ui.stBar->setSimpleText(QStringLiteral("Com порт не открыт"));
+    m_status.setStatus(QStringLiteral("Com порт не открыт"));
 }

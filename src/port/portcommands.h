@@ -2,7 +2,6 @@
 // The port number, line parameters and program folder commands, and the
 // reporting of port failures.
 #include "presentports.h"
-#include "terminal/controls.h"
 #include <QString>
 #include <memory>
 
@@ -11,12 +10,15 @@ struct OpenDialog;
 class TnrComm;
 class Dialogs;
 class TFCommNom;
+class StatusLine;
+class WindowLook;
+class QWidget;
 
 class PortCommands
 {
 public:
     PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
-                 const Controls &ui);
+                 StatusLine &status, WindowLook &look, QWidget *dialogParent);
     ~PortCommands();
 
     // Creates the hidden port-number dialog with the ports present now. Start-up
@@ -36,7 +38,9 @@ private:
     TnrComm &m_comm;
     Dialogs &m_dialogs;
     OpenDialog &m_OP;
-    Controls m_ui;
+    StatusLine &m_status;
+    WindowLook &m_look;
+    QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
 };
 

@@ -1,7 +1,7 @@
 #include "tfcommnom.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
-#include "terminal/statusbar.h"
+#include "terminal/statusline.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
@@ -20,9 +20,9 @@ QFont dialogFont(int pixelSize)
 }
 } // namespace
 
-TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, const Controls &ui,
+TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
                      const QStringList &reportedPorts, QWidget *parent)
-    : QDialog(parent), m_comm(comm), m_ui(ui)
+    : QDialog(parent), m_comm(comm), m_status(status), m_look(look)
 {
     setObjectName(QStringLiteral("FCommNom"));
     setWindowTitle(QStringLiteral("FCommNom"));
@@ -107,8 +107,8 @@ void TFCommNom::Button2Click()
 {
     m_comm.setActive(true);
     if (m_comm.Active()) {
-        m_ui.stBar->setSimpleText(QStringLiteral("Терминал: "));
-        m_ui.form->setWindowTitle(QStringLiteral("Терминал: Comm ") + QString::number(m_comm.ComPortNo()));
+        m_status.setStatus(QStringLiteral("Терминал: "));
+        m_look.setWindowCaption(QStringLiteral("Терминал: Comm ") + QString::number(m_comm.ComPortNo()));
     }
     accept();
 }

@@ -4,7 +4,6 @@
 // the main window's caption. Created hidden once; closing only hides it, so
 // its list and selection last for the run.
 #include "presentports.h"
-#include "terminal/controls.h"
 #include <QDialog>
 
 class QComboBox;
@@ -12,14 +11,16 @@ class QLabel;
 class QPushButton;
 class TnrComm;
 class Dialogs;
+class StatusLine;
+class WindowLook;
 
 class TFCommNom : public QDialog
 {
     Q_OBJECT
 public:
     // The list of ports is taken here, once, and never refreshed.
-    TFCommNom(TnrComm &comm, Dialogs &dialogs, const Controls &ui, const QStringList &reportedPorts,
-              QWidget *parent = nullptr);
+    TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
+              const QStringList &reportedPorts, QWidget *parent = nullptr);
 
     // "OK": opens the port; on success names it in the status bar and the
     // caption and closes the dialog. A failure to open escapes (ECommError)
@@ -41,5 +42,6 @@ public:
 
 private:
     TnrComm &m_comm;
-    Controls m_ui;
+    StatusLine &m_status;
+    WindowLook &m_look;
 };

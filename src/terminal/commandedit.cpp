@@ -85,6 +85,7 @@ void CommandEdit::remember(const QString &t)
 
 void CommandEdit::keyPressEvent(QKeyEvent *e)
 {
+    m_pressed.insert(e->key());
     // Enter and F4 act on release; their press must not let the combo box
     // commit an entry or open its list on its own.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
@@ -100,10 +101,22 @@ void CommandEdit::keyReleaseEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (!m_pressed.remove(e->key())) {
+        e->accept();
+        return;
+    }
     bool handled = false;
     emit keyReleased(e->key(), e->modifiers(), &handled);
     if (handled)
         e->accept();
     else
         QComboBox::keyReleaseEvent(e);
+}
+
+void CommandEdit::focusOutEvent(QFocusEvent *e)
+{
+    // A key held while the focus leaves is released elsewhere; its press
+    // must not make a later stray release count.
+    m_pressed.clear();
+    QComboBox::focusOutEvent(e);
 }

@@ -4,6 +4,7 @@
 // whenever the text is set, so what is read back is what is shown.
 #include <QByteArray>
 #include <QComboBox>
+#include <QSet>
 
 class CommandEdit : public QComboBox
 {
@@ -29,11 +30,17 @@ public:
     void remember(const QString &t);
 
 signals:
-    // Emitted on the release of a key (auto-repeat excluded), before any
-    // default handling; set *handled to stop the default handling.
+    // Emitted on the release of a key whose press this line saw (auto-repeat
+    // excluded), before any default handling; set *handled to stop the
+    // default handling. A release whose press went elsewhere (the Enter that
+    // closed a dialog) is dropped.
     void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    QSet<int> m_pressed;
 };

@@ -1,43 +1,40 @@
 #include "commandline.h"
 #include "commandedit.h"
 #include "linesender.h"
-#include "statusbar.h"
+#include "screen.h"
+#include "session.h"
+#include "statusline.h"
 #include "terminalstate.h"
 #include "platform/codepage.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
 #include <algorithm>
 
-CommandLine::CommandLine(TerminalState &state, TnrComm &comm, LineSender &sender, Dialogs &dialogs,
-                         const Controls &ui, CommandLineActions actions)
-    : m_state(state), m_comm(comm), m_sender(sender), m_dialogs(dialogs), m_ui(ui),
-      m_actions(std::move(actions))
+CommandLine::CommandLine(TerminalState &state, ControllerSession &session, LineSender &sender,
+                         Dialogs &dialogs, CommandEdit &edt, StatusLine &status,
+                         CommandLineActions actions)
+    : m_state(state), m_session(session), m_sender(sender), m_dialogs(dialogs), m_edt(edt),
+      m_status(status), m_actions(std::move(actions))
 {
 }
 
 bool CommandLine::EdtKeyUp(int key, Qt::KeyboardModifiers shift)
 {
-    const bool alt = shift & Qt::AltModifier;
     const bool ctrl = shift & Qt::ControlModifier;
     switch (key) {
     case Qt::Key_F9: spRunClick(); return true;
     case Qt::Key_F1: if (m_actions.showHelp) m_actions.showHelp(); return true;
-    case Qt::Key_C:
-        if (!alt)
-            return false;
-        breakSequence();
-        return true;
     case Qt::Key_Delete:
         if (!ctrl)
             return false;
-        m_ui.edt->clearText();
+        m_edt.clearText();
         return true;
     case Qt::Key_F4:
         if (m_actions.uploadFile)
             m_actions.uploadFile();
         return false;
     case Qt::Key_F8:
-        m_ui.edt->clearText();
+        m_edt.clearText();
         spStopClick();
         return true;
     case Qt::Key_Return:
@@ -48,25 +45,47 @@ bool CommandLine::EdtKeyUp(int key, Qt::KeyboardModifiers shift)
     }
 }
 
+std::optional<QByteArray> CommandLine::toControllerText(const QString &text, QChar *bad)
+{
+    const QByteArray oem = codepage::ansiToOem(codepage::unicodeToAnsi(text));
+    // Both conversions put a look-alike where they have no character ("€"
+    // becomes "E"); going back shows which characters did not survive.
+    const QString back = codepage::ansiToUnicode(codepage::oemToAnsi(oem));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i >= back.size() || back[i] != text[i]) {
+            if (bad)
+                *bad = text[i];
+            return std::nullopt;
+        }
+    }
+    return oem;
+}
+
 void CommandLine::sendCommandLine()
 {
-    if (!m_sender.mayStartCommand())
+    const QString T = m_edt.text();
+    QChar bad;
+    const auto oem = toControllerText(T, &bad);
+    if (!oem) {
+        m_status.setStatus(
+            QStringLiteral("Символ \"%1\" не передаётся контроллеру: команда не отправлена").arg(bad));
         return;
-    const QString T = m_ui.edt->text();
-    m_ui.edt->clearText();
-    m_ui.edt->repaint();
-    if (!T.isEmpty()) {
-        m_ui.edt->remember(T);
-        m_ui.stBar->setSimpleText(T);
     }
-    m_sender.SendOneStr(codepage::ansiToOem(codepage::unicodeToAnsi(T)), true, false, false);
+    const auto token = m_session.take(ControllerSession::Holder::Command);
+    if (!token)
+        return; // the command stays in the line, to be sent once the exchange ends
+    m_edt.clearText();
+    m_edt.repaint();
+    if (!T.isEmpty()) {
+        m_edt.remember(T);
+        m_status.setStatus(T);
+    }
+    m_sender.SendOneStr(token, *oem, true, false, false);
 }
 
 void CommandLine::sendWord(const char *word)
 {
-    if (!m_sender.mayStartCommand())
-        return;
-    m_sender.SendOneStr(QByteArray(word), true, false, false);
+    m_sender.sendCommand(QByteArray(word));
 }
 
 void CommandLine::spRunClick() { sendWord("run"); }
@@ -84,10 +103,10 @@ void CommandLine::spStopClick()
 void CommandLine::breakSequence()
 {
     static const char breakBytes[] = {'\x00', '\xE8', '\xA0'};
-    m_comm.SendBlock(breakBytes, 3);
+    m_session.comm().SendBlock(breakBytes, 3);
     m_sender.Delay(50);
     m_sender.sendStop();
-    m_ui.stBar->setSimpleText(QStringLiteral("Alt+C"));
+    m_status.setStatus(QStringLiteral("Alt+C"));
 }
 
 std::optional<QByteArray> CommandLine::parseRawBytes(const QString &text, QString *bad)
@@ -116,7 +135,7 @@ std::optional<QByteArray> CommandLine::parseRawBytes(const QString &text, QStrin
 
 void CommandLine::sendRawBytes()
 {
-    const QString text = m_ui.edt->text();
+    const QString text = m_edt.text();
     QString bad;
     const auto bytes = parseRawBytes(text, &bad);
     if (!bytes) {
@@ -125,8 +144,22 @@ void CommandLine::sendRawBytes()
                               : QStringLiteral("\"%1\" - не шестнадцатеричный байт").arg(bad));
         return;
     }
-    m_comm.SendString(*bytes);
-    m_ui.edt->setText(text);
-    m_ui.edt->setFocus();
-    m_ui.edt->putCaretAtEnd();
+    m_session.comm().SendString(*bytes);
+    m_edt.setText(text);
+    m_edt.setFocus();
+    m_edt.putCaretAtEnd();
+}
+
+void CommandLine::MtermClick(Screen &screen)
+{
+    QListWidgetItem *item = screen.currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_edt.setText(item->text());
+    screen.clearSelection();
+    screen.setCurrentItem(nullptr);
+    screen.repaint();
+    if (m_edt.isEnabled() && m_edt.isVisible())
+        m_edt.setFocus();
+    m_edt.putCaretAtEnd();
 }

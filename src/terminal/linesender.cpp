@@ -1,111 +1,76 @@
 #include "linesender.h"
 #include "commandedit.h"
-#include "statusbar.h"
-#include "terminalstate.h"
+#include "statusline.h"
 #include "platform/comm.h"
 #include "platform/wait.h"
 #include <QScopeGuard>
-#include <QTimer>
 
-LineSender::LineSender(TerminalState &state, TnrComm &comm, const Controls &ui)
-    : m_state(state), m_comm(comm), m_ui(ui)
+LineSender::LineSender(ControllerSession &session, StatusLine &status, CommandEdit &edt)
+    : m_session(session), m_status(status), m_edt(edt)
 {
 }
 
-bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
+bool LineSender::failed(ControllerSession::Reply r)
 {
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
-void LineSender::status(const QString &text)
-{
-    m_ui.stBar->setSimpleText(text);
-}
-
-bool LineSender::busy() const
-{
-    return m_state.Exchanging;
-}
-
-bool LineSender::mayStartCommand()
-{
-    if (!busy())
-        return true;
-    status(kBusyText);
+    m_status.setStatus(m_session.replyText(r));
     return false;
 }
 
-void LineSender::armTimer()
+bool LineSender::sendCommand(const QByteArray &S)
 {
-    m_ui.timProtect->start();
+    const auto token = m_session.take(ControllerSession::Holder::Command);
+    if (!token)
+        return false;
+    return SendOneStr(token, S, true, false, false);
 }
 
-void LineSender::disarmTimer()
+bool LineSender::SendOneStr(const ControllerSession::Token &, const QByteArray &S, bool SendCr,
+                            bool WaitPrompt, bool CheckEcho)
 {
-    m_ui.timProtect->stop();
-}
-
-bool LineSender::SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho)
-{
-    const bool wasExchanging = m_state.Exchanging;
-    m_state.Exchanging = true;
+    using Reply = ControllerSession::Reply;
+    // A command refused during the wait, or text typed meanwhile, stays.
+    const QString typedBefore = m_edt.text();
     auto restore = qScopeGuard([&] {
-        m_state.Exchanging = wasExchanging;
-        m_ui.edt->clearText();
+        if (m_edt.text() == typedBefore)
+            m_edt.clearText();
     });
 
-    m_comm.PurgeIn();
-    m_state.RxText.clear();
-    m_state.ProtectTimeout = false;
+    m_session.comm().PurgeIn();
+    m_session.RxText.clear();
+    if (!m_session.comm().Active())
+        return failed(Reply::PortClosed);
 
     for (char byte : S) {
-        armTimer();
-        m_state.RxSeen = false;
-        m_comm.SendByte(byte);
-        waitUntil([this] { return m_state.RxSeen || m_state.ProtectTimeout; });
-        m_state.RxSeen = false;
-        disarmTimer();
-        if (m_state.ProtectTimeout) {
-            status(QStringLiteral("Контроллер не ответил"));
-            return false;
-        }
+        const Reply r = m_session.exchange(QByteArray(1, byte), ControllerSession::Await::Byte);
+        if (r != Reply::Arrived)
+            return failed(r);
     }
 
     // Echo and text are both in the controller's code page, so they are
     // compared as they are: converting one side only would call every
     // Cyrillic echo wrong.
-    if (CheckEcho && !S.isEmpty() && !sameIgnoringLatinCase(m_state.RxText, S))
-        status(QStringLiteral("Ошибка передачи/према"));
+    if (CheckEcho && !S.isEmpty() && !sameIgnoringLatinCase(m_session.RxText, S))
+        m_status.setStatus(QStringLiteral("Ошибка передачи/према"));
 
-    if (SendCr) {
-        armTimer();
-        m_state.RxSeen = false;
-        m_state.PromptSeen = false;
-        m_comm.SendByte('\r');
-        if (WaitPrompt) {
-            waitUntil([this] { return m_state.PromptSeen || m_state.ProtectTimeout; });
-            disarmTimer();
-            if (m_state.ProtectTimeout) {
-                status(QStringLiteral("Ошибка передачи/према"));
-                return false;
-            }
-        }
-        // Without the prompt wait the timer keeps running: it rings 500 ms
-        // after the answer's last byte and shows an unfinished last line.
+    if (!SendCr)
+        return true;
+    if (!WaitPrompt) {
+        m_session.sendArmed(QByteArrayLiteral("\r"));
+        return true;
     }
+    const Reply r = m_session.exchange(QByteArrayLiteral("\r"), ControllerSession::Await::Prompt);
+    if (r == Reply::TimedOut) {
+        m_status.setStatus(QStringLiteral("Ошибка передачи/према"));
+        return false;
+    }
+    if (r != Reply::Arrived)
+        return failed(r);
     return true;
 }
 
 void LineSender::sendStop()
 {
-    const char stop = StopByte;
-    m_comm.SendBlock(&stop, 1);
+    m_session.sendStop();
 }
 
 void LineSender::Delay(int ms)

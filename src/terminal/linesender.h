@@ -1,45 +1,34 @@
 #pragma once
 // Types a text command into the controller one byte at a time in lock-step
 // with its echo, ends it with CR and, if asked, waits for the prompt.
-#include "controls.h"
+#include "session.h"
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
-struct TerminalState;
-class TnrComm;
+class StatusLine;
+class CommandEdit;
 
 class LineSender
 {
 public:
-    static constexpr char StopByte = 0x03;
+    LineSender(ControllerSession &session, StatusLine &status, CommandEdit &edt);
 
-    LineSender(TerminalState &state, TnrComm &comm, const Controls &ui);
-
-    // S is already in the controller's code page. False when the controller
-    // fell silent; the reason is in the status bar. Clears the command line
-    // on every way out.
-    bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
+    // S is already in the controller's code page; the caller holds the busy
+    // token. False when the controller fell silent or the port is gone; the
+    // reason is in the status bar. Clears the command line on the way out,
+    // unless the operator changed it during the wait.
+    bool SendOneStr(const ControllerSession::Token &token, const QByteArray &S, bool SendCr,
+                    bool WaitPrompt, bool CheckEcho);
+    // Takes the token for one command; a refusal says so in the status bar.
+    bool sendCommand(const QByteArray &S);
     void sendStop();
     void Delay(int ms);
 
-    // True while a send or an upload waits for the controller.
-    bool busy() const;
-    // For a text command: when busy, says so in the status bar and returns false.
-    bool mayStartCommand();
-
-    // Enables the protection timer for a fresh period; every wait starts so.
-    void armTimer();
-    void disarmTimer();
-
 private:
-    void status(const QString &text);
+    bool failed(ControllerSession::Reply r);
 
-    TerminalState &m_state;
-    TnrComm &m_comm;
-    Controls m_ui;
+    ControllerSession &m_session;
+    StatusLine &m_status;
+    CommandEdit &m_edt;
 };
-
-// Latin A-Z equal to a-z, every other byte compared exactly.
-bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b);
-
-inline const QString kBusyText = QStringLiteral("Идёт обмен с контроллером: команда не отправлена");

@@ -1,25 +1,22 @@
 #pragma once
 // Turns the bytes the controller sends into screen lines and raises the
 // flags by which the senders know that an echo, a prompt or nothing came.
-#include "controls.h"
 #include <QByteArray>
 
 struct TerminalState;
-class TnrComm;
+class ControllerSession;
+class Screen;
 
 class ReceivePath
 {
 public:
-    ReceivePath(TerminalState &state, const Controls &ui);
+    // Becomes the session's terminal receive handler.
+    ReceivePath(TerminalState &state, ControllerSession &session, Screen &screen);
 
     // The terminal's receive handler.
-    void CommAfterReceive(TnrComm *sender, const char *buffer, quint32 received);
-    // The protection timer rang: 500 ms without a byte while it ran.
+    void CommAfterReceive(const char *buffer, quint32 received);
+    // The protection timer rang: shows an unfinished last line.
     void timProtectTimer();
-    // Makes this the serial component's receive handler (again).
-    void attach(TnrComm &comm);
-    // A click on a screen line copies it into the command line.
-    void MtermClick();
     // Removes oldest lines until at most ScreenLines remain.
     void trimScreen();
 
@@ -30,5 +27,6 @@ private:
     void addScreenLine(const QByteArray &oem);
 
     TerminalState &m_state;
-    Controls m_ui;
+    ControllerSession &m_session;
+    Screen &m_screen;
 };

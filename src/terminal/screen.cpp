@@ -1,6 +1,7 @@
 #include "screen.h"
 #include "platform/codepage.h"
 #include "platform/fonts.h"
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -29,6 +30,11 @@ Screen::Screen(QWidget *parent) : QListWidget(parent)
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
+    // Typing always goes to the command line: a click on the screen, its
+    // empty area or its scroll bars must not take the keyboard away.
+    setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
 }
 
 QString Screen::line(int i) const
@@ -59,6 +65,12 @@ void Screen::setLastLine(const QByteArray &ansi)
 QByteArray Screen::lastLineAnsi() const
 {
     return count() ? codepage::unicodeToAnsi(item(count() - 1)->text()) : QByteArray();
+}
+
+QByteArray Screen::lineAnsiFromBottom(int n) const
+{
+    const QListWidgetItem *it = item(count() - 1 - n);
+    return (n >= 0 && it) ? codepage::unicodeToAnsi(it->text()) : QByteArray();
 }
 
 void Screen::removeFirst()

@@ -23,4 +23,7 @@ public:
     void setLastLine(const QByteArray &ansi);
     QByteArray lastLineAnsi() const;
     void removeFirst();
+    // Line n counted from the bottom (0 is the last), in the window code
+    // page; empty past the top.
+    QByteArray lineAnsiFromBottom(int n) const;
 };

@@ -69,6 +69,7 @@ void Rig::enter(const QString &text)
 
 void Rig::key(int k, Qt::KeyboardModifiers mods)
 {
+    QTest::keyPress(ui().edt, Qt::Key(k), mods);
     QTest::keyRelease(ui().edt, Qt::Key(k), mods);
 }
 

@@ -3,6 +3,8 @@
 // scripted dialogs, and either the fake controller or a real serial port.
 #include "app/appcontext.h"
 #include "app/tfterminal.h"
+#include "app/views.h"
+#include "terminal/session.h"
 #include "fakecontroller.h"
 #include "scripteddialogs.h"
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ public:
     AppContext &ctx() { return *m_ctx; }
     TerminalState &state() { return m_ctx->state; }
     const Controls &ui() const { return m_window->controls(); }
+    ControllerSession &session() { return m_window->session(); }
     FakeController &fake() { return *m_fake; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -37,7 +40,7 @@ public:
     QString status() const;
     // Types text into the command line and releases Enter, as the operator does.
     void enter(const QString &text);
-    // Releases a key in the command line.
+    // Presses and releases a key in the command line.
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     // Until the fake controller has delivered everything it queued.
     bool settle(int timeoutMs = 5000);

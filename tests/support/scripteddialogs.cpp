@@ -1,3 +1,4 @@
+#include <QDialog>
 #include "scripteddialogs.h"
 
 void ScriptedDialogs::message(const QString &text)
@@ -40,4 +41,30 @@ bool ScriptedDialogs::editLineSettings(const QString &portName, LineSettings &s)
         return false;
     s = *a;
     return true;
+}
+
+bool ScriptedDialogs::question(const QString &text)
+{
+    questions << text;
+    return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
+}
+
+bool ScriptedDialogs::saveFile(SaveDialog &sd)
+{
+    saveRequests << sd;
+    if (saveAnswers.isEmpty())
+        return false;
+    const auto a = saveAnswers.takeFirst();
+    if (!a)
+        return false;
+    sd.FileName = *a;
+    return true;
+}
+
+int ScriptedDialogs::exec(QDialog &dialog)
+{
+    dialogsRun << dialog.objectName();
+    if (dialogActions.isEmpty())
+        return QDialog::Rejected;
+    return dialogActions.takeFirst()(dialog);
 }

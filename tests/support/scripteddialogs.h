@@ -14,11 +14,20 @@ public:
     bool openFile(OpenDialog &op) override;
     std::optional<QString> chooseFolder(const QString &instruction, const QString &root) override;
     bool editLineSettings(const QString &portName, LineSettings &s) override;
+    bool question(const QString &text) override;
+    bool saveFile(SaveDialog &sd) override;
+    int exec(QDialog &dialog) override;
 
     // Answers, taken in order; an empty script answers "cancel".
     QList<std::optional<QString>> openAnswers;
     QList<std::optional<QString>> folderAnswers;
     QList<std::optional<LineSettings>> lineAnswers;
+    QList<bool> questionAnswers;            // an empty script answers "no"
+    QList<std::optional<QString>> saveAnswers;
+    // Acts on one of the program's own modal windows as the operator would
+    // (clicks, picks) and returns its result; taken in order. With none
+    // left the window is rejected.
+    QList<std::function<int(QDialog &)>> dialogActions;
     // Runs while a message box would be open (the operator's reaction).
     std::function<void(const QString &)> whileMessage;
 
@@ -28,4 +37,7 @@ public:
     QList<OpenDialog> openRequests;
     QStringList folderRequests; // "instruction|root"
     QStringList lineRequests;   // port names
+    QStringList questions;
+    QList<SaveDialog> saveRequests;
+    QStringList dialogsRun;     // object names of the modal windows run
 };

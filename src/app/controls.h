@@ -1,13 +1,12 @@
 #pragma once
-// The controls of the main window that its collaborators act on. The window
-// owns them; each collaborator keeps this table of pointers.
+// The controls of the main window. The window owns them and the view owner
+// acts on them; collaborators below the window never see this table.
 class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressBar;
 class QTabBar;
 class QTextEdit;
-class QTimer;
 class QToolButton;
 class QWidget;
 class QLineEdit;
@@ -39,13 +38,4 @@ struct Controls
     QToolButton *spNew = nullptr;
     QToolButton *spLoad = nullptr;
     QMenu *PM_Trm = nullptr;
-    QTimer *timProtect = nullptr;
 };
-
-// The normal captions above the screen and above the command line.
-#include <QString>
-inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
-inline const QString kCommandCaption = QStringLiteral("Командная строка");
-
-// Selecting a tab from code does not run the tab control's change handler.
-void selectTabQuietly(QTabBar *tc, int index);

@@ -1,0 +1,54 @@
+#pragma once
+// The window's visible state: which view is shown, the speed buttons, the
+// two captions, the status bar with SavedStatus, and the busy look of an
+// upload. Collaborators reach it through StatusLine and WindowLook.
+#include "controls.h"
+#include "terminal/statusline.h"
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+
+inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
+inline const QString kCommandCaption = QStringLiteral("Командная строка");
+
+class Views : public StatusLine, public WindowLook
+{
+public:
+    explicit Views(const Controls &ui);
+
+    // StatusLine
+    void setStatus(const QString &text) override;
+    QString status() const override;
+
+    // WindowLook
+    void setCaptions(const QString &screenCaption, const QString &commandCaption) override;
+    void restoreCaptions() override;
+    void setBusy(bool busy, const QString &notice = {}) override;
+    void setProgress(int percent) override;
+    void showTerminal() override;
+    void setViewerText(const QString &text) override;
+    void setWindowCaption(const QString &title) override;
+
+    bool isBusy() const { return m_busy; }
+
+    void ShowTerminalMode();
+    // Selecting a tab from code does not run the tab control's change handler.
+    void selectTab(int index);
+    // Puts the command line's captions and geometry in place after a resize.
+    void layoutCommandLine();
+
+    // The status text kept while the help page covers it.
+    QString SavedStatus;
+
+private:
+    void lockMenu();
+    void unlockMenu();
+    void focusCommandLine();
+
+    Controls m_ui;
+    bool m_busy = false;
+    // The menu commands the lock-down switched off, to switch on again.
+    QList<QPointer<QAction>> m_lockedActions;
+};

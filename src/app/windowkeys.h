@@ -1,0 +1,33 @@
+#pragma once
+// The one place for keys that act across the main window, whichever of its
+// controls has the focus and whether or not the command line is enabled:
+// F8 stops a running upload, Alt+C sends the break sequence, Ctrl+0 ... Ctrl+9
+// make quick calls. Each acts on the press and the press goes no further, so
+// no letter lands in the command line and a release acts nowhere else.
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+struct WindowKeyActions
+{
+    std::function<bool()> uploading;       // F8 then stops the upload
+    std::function<void()> stopUpload;
+    std::function<void()> breakSequence;   // Alt+C
+    std::function<void(int)> quickCall;    // Ctrl+n; absent: the keys pass
+    std::function<bool()> quickCallsAllowed;
+};
+
+class WindowKeys : public QObject
+{
+public:
+    WindowKeys(QWidget *window, WindowKeyActions actions);
+    ~WindowKeys() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QWidget *m_window;
+    WindowKeyActions m_actions;
+};
