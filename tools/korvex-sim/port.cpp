@@ -153,6 +153,44 @@ void Port::hangup()
     slave_ = master_ = -1;
 }
 
+void Port::unplug(std::chrono::milliseconds away)
+{
+    if (transcript_)
+        transcript_->mark("unplug", device_);
+    replugLink_ = link_;
+    hangup();
+    unplugged_ = true;
+    replugAt_ = plusNanos(now(), away.count() * 1'000'000LL);
+}
+
+bool Port::replugDue() const
+{
+    return unplugged_ && !before(now(), replugAt_);
+}
+
+timespec Port::untilReplug() const
+{
+    const timespec t = now();
+    if (!unplugged_ || !before(t, replugAt_))
+        return {0, 0};
+    const long long nanos = (replugAt_.tv_sec - t.tv_sec) * kNanos + (replugAt_.tv_nsec - t.tv_nsec);
+    return {time_t(nanos / kNanos), long(nanos % kNanos)};
+}
+
+bool Port::replug(std::string &error)
+{
+    // The adapter comes back as a new device; whoever held the old one
+    // finds it dead and has to open the link again.
+    if (!open(error) || !publish(replugLink_, error))
+        return false;
+    unplugged_ = false;
+    congested_ = false;
+    lineFree_ = {};
+    if (transcript_)
+        transcript_->mark("replug", device_);
+    return true;
+}
+
 ssize_t Port::receive(char *buffer, size_t size)
 {
     if (master_ < 0) {
