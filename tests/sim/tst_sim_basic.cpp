@@ -103,6 +103,8 @@ private slots:
         QCOMPARE(client_.command("LET Y = x*3"), "LET Y = x*3" + answer({}));
         QCOMPARE(client_.command("PRINT X+y"), "PRINT X+y" + answer({"20"}));
         QCOMPARE(client_.command("print unset"), "print unset" + answer({"0"}));
+        QCOMPARE(client_.command("x=31"), "x=31" + answer({}));
+        QCOMPARE(client_.command("phb x"), "phb x" + answer({"1F"}));
     }
 
     void storesAndListsTheProgram()
@@ -121,6 +123,56 @@ private slots:
         QCOMPARE(client_.command("new"), "new" + answer({}));
         QCOMPARE(client_.command("list"), "list" + answer({}));
         QCOMPARE(client_.command("print x"), "print x" + answer({"0"}));
+    }
+
+    void programCapacity_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("3000 lines") << 3000 << 3000 << 0;
+        // Looking away for a moment, as a terminal busy drawing does, loses
+        // nothing, though the listing is far more than the line holds.
+        QTest::newRow("3000 lines, read after a pause") << 3000 << 3000 << 500;
+        QTest::newRow("one over the limit") << 10001 << 10000 << 0;
+    }
+    void programCapacity()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, kept);
+        QFETCH(int, pauseMs);
+        QList<QByteArray> program;
+        for (int i = 1; i <= lines; ++i)
+            program << QByteArray::number(i) + " print \"line " + QByteArray::number(i) + '"';
+        // Not in lock-step: only the answer to the last line matters here.
+        QVERIFY(client_.write(program.join('\r') + '\r', 60000));
+        const QByteArray last = program.last() + answer(lines > kept ? QList<QByteArray>{"Program full"}
+                                                                     : QList<QByteArray>{});
+        QVERIFY(client_.readUntil(last, 60000).endsWith(last));
+        QCOMPARE(client_.type("list"), QByteArray("list"));
+        QVERIFY(client_.write("\r"));
+        QTest::qSleep(pauseMs);
+        QCOMPARE(client_.readUntil("\r\n\r\n>", 60000), answer(program.mid(0, kept)));
+    }
+
+    void keepsCodePage866Bytes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        // "Привет, мир! ░▒▓ Ёё" in code page 866.
+        QTest::newRow("Cyrillic and box drawing")
+            << QByteArray::fromHex("8fe0a8a2a5e22c20aca8e02120b0b1b220f0f1");
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            high += char(b);
+        QTest::newRow("every byte above 0x7F") << high;
+    }
+    void keepsCodePage866Bytes()
+    {
+        QFETCH(QByteArray, text);
+        const QByteArray line = "10 print \"" + text + '"';
+        QCOMPARE(client_.command(line), line + answer({}));
+        QCOMPARE(client_.command("list"), "list" + answer({line}));
+        QCOMPARE(client_.command("run"), "run" + answer({text}));
     }
 
     void runsPrograms_data()

@@ -4,6 +4,7 @@
 #include "support/simpeer.h"
 #include "ttyclient.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -25,6 +26,19 @@ QByteArray joined(const QList<SimPeer::Event> &events, bool in)
             all += e.bytes;
     }
     return all;
+}
+
+qsizetype typedBytes(const QList<QByteArray> &lines)
+{
+    qsizetype n = 0;
+    for (const QByteArray &line : lines)
+        n += line.size() + 1; // and its CR
+    return n;
+}
+
+QStringList unplugAt(qsizetype byte, int awayMs)
+{
+    return {"--fault", QStringLiteral("unplug=%1,%2").arg(byte).arg(awayMs)};
 }
 
 QList<SimPeer::Event> outEvents(const QList<SimPeer::Event> &events)
@@ -155,6 +169,90 @@ private slots:
         QCOMPARE(peer_.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(peer_.process().exitCode(), 0);
         QVERIFY(!QFileInfo(peer_.linkPath()).isSymLink());
+    }
+
+    void unplugKeepsTheController_data()
+    {
+        // What is typed after the program is stored; its last byte is the
+        // one that meets the unplugged adapter.
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("awayMs");
+        QTest::newRow("first byte of a command") << QByteArray("l") << 400;
+        QTest::newRow("mid line") << QByteArray("print 12") << 300;
+        QTest::newRow("the line's CR") << QByteArray("print 12\r") << 300;
+        QTest::newRow("back at once") << QByteArray("p") << 0;
+    }
+    void unplugKeepsTheController()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(int, awayMs);
+        const QList<QByteArray> program{"10 print 1", "20 print 2"};
+        const QList<QByteArray> stored = program + QList<QByteArray>{"v=42"};
+        QVERIFY(start(unplugAt(typedBytes(stored) + typed.size(), awayMs), SimPeer::WithTranscript));
+        const QString before = peer_.device();
+        for (const QByteArray &line : stored)
+            QCOMPARE(client_.command(line), line + answer({}));
+        QCOMPARE(client_.type(typed.chopped(1)), typed.chopped(1));
+
+        QElapsedTimer away;
+        away.start();
+        QVERIFY(client_.write(typed.right(1)));
+        QVERIFY(client_.waitForHangup());
+        QCOMPARE(client_.takeReceived(), QByteArray());
+        // Well inside the time away: the link is gone with the adapter.
+        if (awayMs >= 300)
+            QVERIFY(!QFileInfo(peer_.linkPath()).isSymLink());
+
+        QVERIFY2(peer_.waitForReplug(awayMs + 5000), qPrintable(peer_.errorString()));
+        QVERIFY(away.elapsed() >= awayMs);
+        // The old device is still held here, so the new one cannot share its name.
+        QVERIFY(peer_.device() != before);
+        QCOMPARE(QFileInfo(peer_.linkPath()).symLinkTarget(), peer_.device());
+        const QList<SimPeer::Mark> marks = peer_.marks();
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].what, QByteArray("unplug"));
+        QCOMPARE(marks[0].device, before);
+        QCOMPARE(marks[1].what, QByteArray("replug"));
+        QCOMPARE(marks[1].device, peer_.device());
+        QVERIFY(marks[1].us - marks[0].us >= awayMs * 1000LL);
+
+        // The controller kept the line typed so far; the stop byte drops it,
+        // as the terminal's first byte after a reconnect would.
+        QVERIFY(client_.open(peer_.linkPath()));
+        QVERIFY(client_.write("\x03"));
+        QCOMPARE(client_.readUntil(">"), QByteArray("\r\n>"));
+        QCOMPARE(client_.command("list"), "list" + answer(program));
+        QCOMPARE(client_.command("print v"), "print v" + answer({"42"}));
+    }
+
+    void eachUnplugFiresOnce()
+    {
+        // Two adapters pulled, at bytes 3 and 12; counting goes on across both.
+        QVERIFY(start(unplugAt(3, 100) + unplugAt(12, 100), SimPeer::WithTranscript));
+        QCOMPARE(client_.type("pr"), QByteArray("pr"));
+        QVERIFY(client_.write("i"));
+        QVERIFY(client_.waitForHangup());
+        QVERIFY2(peer_.waitForReplug(), qPrintable(peer_.errorString()));
+
+        QVERIFY(client_.open(peer_.linkPath()));
+        QVERIFY(client_.write("\x03")); // byte 4
+        QCOMPARE(client_.readUntil(">"), QByteArray("\r\n>"));
+        QCOMPARE(client_.type("print 1"), QByteArray("print 1"));
+        QVERIFY(client_.write("\r")); // byte 12: never answered
+        QVERIFY(client_.waitForHangup());
+        QCOMPARE(client_.takeReceived(), QByteArray());
+        QVERIFY2(peer_.waitForReplug(), qPrintable(peer_.errorString()));
+
+        QVERIFY(client_.open(peer_.linkPath()));
+        QVERIFY(client_.write("\x03"));
+        QCOMPARE(client_.readUntil(">"), QByteArray("\r\n>"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(client_.command("print 123456789"), "print 123456789" + answer({"123456789"}));
+        QVERIFY(peer_.isRunning());
+        QStringList what;
+        for (const SimPeer::Mark &m : peer_.marks())
+            what << QString::fromLatin1(m.what);
+        QCOMPARE(what, QStringList({"unplug", "replug", "unplug", "replug"}));
     }
 
     void echoDelayHoldsEachEcho()

@@ -127,6 +127,10 @@ private slots:
         QTest::newRow("unknown fault") << QStringList{"--link", "LINK", "--fault", "explode"};
         QTest::newRow("fault without number") << QStringList{"--link", "LINK", "--fault", "drop-echo"};
         QTest::newRow("fault with a word") << QStringList{"--link", "LINK", "--fault", "hangup-after=ten"};
+        QTest::newRow("unplug without a time") << QStringList{"--link", "LINK", "--fault", "unplug=5"};
+        QTest::newRow("unplug at byte zero") << QStringList{"--link", "LINK", "--fault", "unplug=0,100"};
+        QTest::newRow("unplug for too long") << QStringList{"--link", "LINK", "--fault", "unplug=5,60001"};
+        QTest::newRow("unplug with a word") << QStringList{"--link", "LINK", "--fault", "unplug=5,soon"};
         QTest::newRow("zero baud") << QStringList{"--link", "LINK", "--baud", "0"};
         QTest::newRow("negative delay") << QStringList{"--link", "LINK", "--echo-delay-us", "-5"};
     }

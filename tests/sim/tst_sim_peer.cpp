@@ -65,6 +65,47 @@ private slots:
         QCOMPARE(events.last().bytes, QByteArray("\r\n>"));
     }
 
+    void serialPortOutlivesAnUnplug()
+    {
+        // As the terminal meets it: the port reports the loss, is closed,
+        // and opens the same link again once the adapter is back.
+        const QByteArray stored = "10 print 1\r";
+        SimPeer peer;
+        QVERIFY2(peer.start({"--fault", QStringLiteral("unplug=%1,200").arg(stored.size() + 1)}),
+                 qPrintable(peer.errorString()));
+        QSerialPort port;
+        port.setPortName(peer.linkPath());
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        port.write(stored);
+        QCOMPARE(readUntil(port, "\r\n>", QDeadlineTimer(5000)), QByteArray("10 print 1\r\n\r\n>"));
+
+        port.write("l");
+        QTRY_VERIFY_WITH_TIMEOUT(port.error() == QSerialPort::ResourceError
+                                     || port.error() == QSerialPort::ReadError,
+                                 5000);
+        port.close();
+        QVERIFY(!QFileInfo(peer.linkPath()).isSymLink());
+
+        QVERIFY2(peer.waitForReplug(), qPrintable(peer.errorString()));
+        QCOMPARE(QFileInfo(peer.linkPath()).symLinkTarget(), peer.device());
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        port.write("\x03list\r");
+        QCOMPARE(readUntil(port, "\r\n>list\r\n10 print 1\r\n\r\n>", QDeadlineTimer(5000)),
+                 QByteArray("\r\n>list\r\n10 print 1\r\n\r\n>"));
+    }
+
+    void waitForReplugIsBounded()
+    {
+        // No unplug fault: nothing is published again, and the wait says so.
+        SimPeer peer;
+        QVERIFY(peer.start());
+        QVERIFY(!peer.waitForReplug(100));
+        QVERIFY(peer.errorString().contains("100 ms"));
+        peer.stop();
+        QVERIFY(!peer.waitForReplug(100));
+        QVERIFY(peer.errorString().contains("ended"));
+    }
+
     void passesOptionsAndRestarts()
     {
         SimPeer peer;
@@ -103,6 +144,22 @@ private slots:
         QCOMPARE(events[1].us, 40);
         QVERIFY(!events[1].in);
         QCOMPARE(events[1].bytes, QByteArray("\r\n>"));
+    }
+
+    void parsesTranscriptMarks()
+    {
+        // The line's own events sit between the reads and writes, which skip them.
+        const QByteArray text = "12 in 6c\n15 unplug /dev/pts/4\n30015 replug /dev/pts/7\n"
+                                "30100 in 03\n30200 unplug\n";
+        QCOMPARE(SimPeer::parseTranscript(text).size(), 2);
+        const auto marks = SimPeer::parseMarks(text);
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].us, 15);
+        QCOMPARE(marks[0].what, QByteArray("unplug"));
+        QCOMPARE(marks[0].device, QString("/dev/pts/4"));
+        QCOMPARE(marks[1].us, 30015);
+        QCOMPARE(marks[1].what, QByteArray("replug"));
+        QCOMPARE(marks[1].device, QString("/dev/pts/7"));
     }
 };
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -67,14 +69,39 @@ bool SimPeer::start(const QStringList &extraArgs, TranscriptMode mode)
             return fail(QStringLiteral("%1 did not report ready").arg(program()));
         }
     }
-    const QByteArray line = process_.readLine().trimmed();
-    if (!line.startsWith("ready ")) {
+    if (!takeReadyLine()) {
         stop();
-        return fail(QStringLiteral("unexpected first line from the simulator: ")
-                    + QString::fromLocal8Bit(line));
+        return false;
     }
+    return true;
+}
+
+bool SimPeer::takeReadyLine()
+{
+    const QByteArray line = process_.readLine().trimmed();
+    if (!line.startsWith("ready "))
+        return fail(QStringLiteral("unexpected line from the simulator: ") + QString::fromLocal8Bit(line));
     device_ = QString::fromLocal8Bit(line.mid(6));
     return true;
+}
+
+bool SimPeer::waitForReplug(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process_.canReadLine()) {
+        if (process_.state() != QProcess::Running)
+            return fail(QStringLiteral("the simulator ended before it published the link again"));
+        if (deadline.hasExpired())
+            return fail(QStringLiteral("the simulator did not publish the link again in %1 ms").arg(timeoutMs));
+        // An event loop rather than waitForReadyRead: the terminal under test
+        // keeps its timers and its port while the adapter is away.
+        QEventLoop loop;
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(qMax<qint64>(1, deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return takeReadyLine();
 }
 
 void SimPeer::stop()
@@ -99,12 +126,22 @@ bool SimPeer::fail(const QString &message)
     return false;
 }
 
-QList<SimPeer::Event> SimPeer::transcript() const
+QByteArray SimPeer::readTranscript() const
 {
     QFile file(transcript_);
     if (transcript_.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
-    return parseTranscript(file.readAll());
+    return file.readAll();
+}
+
+QList<SimPeer::Event> SimPeer::transcript() const
+{
+    return parseTranscript(readTranscript());
+}
+
+QList<SimPeer::Mark> SimPeer::marks() const
+{
+    return parseMarks(readTranscript());
 }
 
 QList<SimPeer::Event> SimPeer::parseTranscript(const QByteArray &text)
@@ -124,4 +161,23 @@ QList<SimPeer::Event> SimPeer::parseTranscript(const QByteArray &text)
         events.append(e);
     }
     return events;
+}
+
+QList<SimPeer::Mark> SimPeer::parseMarks(const QByteArray &text)
+{
+    QList<Mark> marks;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() != 3 || (fields[1] != "unplug" && fields[1] != "replug"))
+            continue;
+        bool ok = false;
+        Mark m;
+        m.us = fields[0].toLongLong(&ok);
+        if (!ok)
+            continue;
+        m.what = fields[1];
+        m.device = QString::fromLocal8Bit(fields[2]);
+        marks.append(m);
+    }
+    return marks;
 }

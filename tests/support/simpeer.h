@@ -19,6 +19,13 @@ public:
         bool in = false;
         QByteArray bytes;
     };
+    // A line of the transcript about the line itself: "unplug" with the
+    // device that went away, "replug" with the one that took its place.
+    struct Mark {
+        qint64 us = 0;
+        QByteArray what;
+        QString device;
+    };
     enum TranscriptMode { NoTranscript, WithTranscript };
 
     SimPeer();
@@ -35,6 +42,10 @@ public:
     // SIGTERM, then waits for the exit; the simulator removes its link.
     void stop();
     bool isRunning() const;
+    // After an unplug fault: waits (bounded) for the simulator to publish the
+    // link again, running the event loop meanwhile so the code under test
+    // goes on. device() then names the new pseudo-terminal.
+    bool waitForReplug(int timeoutMs = 5000);
 
     QString linkPath() const { return link_; }
     QString device() const { return device_; }
@@ -42,12 +53,16 @@ public:
     QString errorString() const { return error_; }
     QList<Event> transcript() const;
     static QList<Event> parseTranscript(const QByteArray &text);
+    QList<Mark> marks() const;
+    static QList<Mark> parseMarks(const QByteArray &text);
 
     // For tests that watch the exit itself, e.g. after a hang-up fault.
     QProcess &process() { return process_; }
 
 private:
     bool fail(const QString &message);
+    bool takeReadyLine();
+    QByteArray readTranscript() const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess process_;

@@ -20,6 +20,14 @@ int fail(const std::string &message)
     return 1;
 }
 
+// The line a starter waits for before it opens the link; printed again each
+// time the link comes back after an unplug.
+void announce(const Port &port)
+{
+    std::printf("ready %s\n", port.device().c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -51,12 +59,30 @@ int main(int argc, char **argv)
     port.setBaud(options.baud);
 
     Session session(port, options);
-    std::printf("ready %s\n", port.device().c_str());
-    std::fflush(stdout);
+    announce(port);
 
     int status = 0;
     char buffer[4096];
     while (!quitRequested() && !session.hungUp()) {
+        if (port.unplugged()) {
+            // A running program goes on while the adapter is out; what it
+            // prints is lost. Idle, the simulator sleeps until the adapter is back.
+            const timespec noWait{0, 0};
+            const timespec away = port.untilReplug();
+            ppoll(nullptr, 0, session.busy() ? &noWait : &away, &waitMask());
+            if (quitRequested())
+                break;
+            if (port.replugDue()) {
+                if (!port.replug(error)) {
+                    status = fail(error);
+                    break;
+                }
+                announce(port);
+            }
+            if (session.busy())
+                session.runSlice();
+            continue;
+        }
         // Idle, the simulator sleeps in ppoll; a running program only peeks,
         // so the stop byte is read between its slices.
         pollfd p{port.fd(), POLLIN, 0};

@@ -22,6 +22,24 @@ bool toNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t &out)
     return true;
 }
 
+constexpr uint64_t kMaxCount = UINT64_MAX / 2;
+constexpr uint64_t kMaxPauseMs = 60000;
+
+bool parseUnplug(std::string_view arg, Faults &faults, std::string &error)
+{
+    const auto comma = arg.find(',');
+    uint64_t at = 0;
+    uint64_t away = 0;
+    if (comma == std::string_view::npos || !toNumber(arg.substr(0, comma), 1, kMaxCount, at)
+        || !toNumber(arg.substr(comma + 1), 0, kMaxPauseMs, away)) {
+        error = "fault unplug needs N,MS (a byte count from 1, then 0..60000 ms): unplug="
+                + std::string(arg);
+        return false;
+    }
+    faults.unplug[at] = int(away);
+    return true;
+}
+
 bool parseFault(std::string_view text, Faults &faults, std::string &error)
 {
     const auto eq = text.find('=');
@@ -38,6 +56,9 @@ bool parseFault(std::string_view text, Faults &faults, std::string &error)
         return true;
     }
 
+    if (name == "unplug")
+        return parseUnplug(arg, faults, error);
+
     uint64_t n = 0;
     const bool millis = name == "split-prompt" || name == "prompt-delay";
     const bool count = name == "drop-echo" || name == "garble-echo" || name == "hangup-after";
@@ -45,7 +66,7 @@ bool parseFault(std::string_view text, Faults &faults, std::string &error)
         error = "unknown fault: " + std::string(text);
         return false;
     }
-    if (!toNumber(arg, millis ? 0 : 1, millis ? 60000 : UINT64_MAX / 2, n)) {
+    if (!toNumber(arg, millis ? 0 : 1, millis ? kMaxPauseMs : kMaxCount, n)) {
         error = "fault " + std::string(name) + " needs a number: " + std::string(text);
         return false;
     }
@@ -69,7 +90,7 @@ const char *usageText()
     return "usage: korvex-sim --link PATH [--transcript FILE] [--echo-delay-us N]\n"
            "                  [--baud N] [--fault FAULT]...\n"
            "faults: silent, no-prompt, split-prompt=MS, prompt-delay=MS,\n"
-           "        drop-echo=N, garble-echo=N, hangup-after=N\n";
+           "        drop-echo=N, garble-echo=N, hangup-after=N, unplug=N,MS\n";
 }
 
 ParseResult parseOptions(int argc, char **argv, Options &options, std::string &error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +15,8 @@ struct Faults {
     std::set<uint64_t> dropEcho;   // 1-based counts of bytes received
     std::set<uint64_t> garbleEcho;
     uint64_t hangupAfter = 0;      // 0: never
+    // Byte count at which the adapter is pulled -> milliseconds until it is back.
+    std::map<uint64_t, int> unplug;
 };
 
 struct Options {

@@ -17,8 +17,11 @@
 namespace {
 
 // How long one write may wait for a peer that does not read before its
-// bytes are dropped. Short, so a runaway program still notices the stop byte.
-constexpr int kWriteWaitMs = 100;
+// bytes are dropped. A terminal busy drawing a long listing may not read for
+// a moment, and a listing cut short would be a fault the controller does not
+// have; a peer away this long has stopped reading. Once it has, later writes
+// do not wait, so a runaway program still notices the stop byte.
+constexpr int kWriteWaitMs = 1000;
 
 constexpr long kNanos = 1'000'000'000L;
 
@@ -40,6 +43,15 @@ timespec plusNanos(timespec t, long long nanos)
 bool before(const timespec &a, const timespec &b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// From `from` to `to`; zero when `to` has passed.
+timespec between(const timespec &from, const timespec &to)
+{
+    if (!before(from, to))
+        return {0, 0};
+    const long long nanos = (to.tv_sec - from.tv_sec) * kNanos + (to.tv_nsec - from.tv_nsec);
+    return {time_t(nanos / kNanos), long(nanos % kNanos)};
 }
 
 // A quit signal cuts a pause short (a fault may pause for a minute), so the
@@ -153,6 +165,40 @@ void Port::hangup()
     slave_ = master_ = -1;
 }
 
+void Port::unplug(std::chrono::milliseconds away)
+{
+    if (transcript_)
+        transcript_->mark("unplug", device_);
+    replugLink_ = link_;
+    hangup();
+    unplugged_ = true;
+    replugAt_ = plusNanos(now(), away.count() * 1'000'000LL);
+}
+
+bool Port::replugDue() const
+{
+    return unplugged_ && !before(now(), replugAt_);
+}
+
+timespec Port::untilReplug() const
+{
+    return unplugged_ ? between(now(), replugAt_) : timespec{0, 0};
+}
+
+bool Port::replug(std::string &error)
+{
+    // The adapter comes back as a new device; whoever held the old one
+    // finds it dead and has to open the link again.
+    if (!open(error) || !publish(replugLink_, error))
+        return false;
+    unplugged_ = false;
+    congested_ = false;
+    lineFree_ = {};
+    if (transcript_)
+        transcript_->mark("replug", device_);
+    return true;
+}
+
 ssize_t Port::receive(char *buffer, size_t size)
 {
     if (master_ < 0) {
@@ -211,17 +257,16 @@ void Port::writeOut(const char *bytes, size_t size)
             return; // the line is gone; nothing to do with the bytes
         // Once a write has timed out, later ones do not wait again until the
         // peer reads: otherwise every line of a runaway program would stall.
-        if (congested_)
+        if (congested_ || quitRequested())
             return;
-        const timespec t = now();
-        if (!before(t, deadline)) {
+        const timespec left = between(now(), deadline);
+        if (left.tv_sec == 0 && left.tv_nsec == 0) {
             congested_ = true;
             std::fprintf(stderr, "korvex-sim: the peer is not reading; dropping output\n");
             return;
         }
-        const long long left = (deadline.tv_sec - t.tv_sec) * 1000LL
-                               + (deadline.tv_nsec - t.tv_nsec) / 1'000'000 + 1;
+        // A quit signal ends the wait, as it ends every other pause.
         pollfd p{master_, POLLOUT, 0};
-        poll(&p, 1, int(left));
+        ppoll(&p, 1, &left, &waitMask());
     }
 }

@@ -25,6 +25,14 @@ public:
     bool publish(const std::string &linkPath, std::string &error);
     // Closes both ends, as pulling the adapter would, and takes the link away.
     void hangup();
+    // A hang-up that is put right after `away`: replug() then opens a fresh
+    // pseudo-terminal and publishes it at the same link.
+    void unplug(std::chrono::milliseconds away);
+    bool unplugged() const { return unplugged_; }
+    bool replugDue() const;
+    // How long until replug() is due; zero once it is.
+    timespec untilReplug() const;
+    bool replug(std::string &error);
 
     int fd() const { return master_; }
     bool isOpen() const { return master_ >= 0; }
@@ -53,4 +61,7 @@ private:
     long baud_ = 0;
     timespec lineFree_{};     // when the paced line finishes its last byte
     bool congested_ = false;
+    bool unplugged_ = false;
+    std::string replugLink_;
+    timespec replugAt_{};
 };

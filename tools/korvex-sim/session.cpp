@@ -34,6 +34,14 @@ void Session::feed(const char *bytes, size_t size)
             hungUp_ = true;
             return;
         }
+        if (const auto unplug = options_.faults.unplug.find(count);
+            unplug != options_.faults.unplug.end()) {
+            // Only the adapter goes: the controller keeps its program, its
+            // variables and the line typed so far. This byte and the rest of
+            // the read were still in the adapter and are lost with it.
+            port_.unplug(std::chrono::milliseconds(unplug->second));
+            return;
+        }
         take(static_cast<unsigned char>(bytes[i]), count);
     }
 }

@@ -26,15 +26,20 @@ bool Transcript::open(const std::string &path, std::string &error)
     return true;
 }
 
+std::string Transcript::stamp() const
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start_)
+                        .count();
+    return std::to_string(us);
+}
+
 void Transcript::record(bool in, const char *bytes, size_t size)
 {
     if (fd_ < 0)
         return;
     static const char digits[] = "0123456789abcdef";
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
-    std::string line = std::to_string(us);
+    std::string line = stamp();
     line += in ? " in " : " out ";
     line.reserve(line.size() + size * 2 + 1);
     for (size_t i = 0; i < size; ++i) {
@@ -43,6 +48,24 @@ void Transcript::record(bool in, const char *bytes, size_t size)
         line += digits[b & 15];
     }
     line += '\n';
+    writeLine(line);
+}
+
+void Transcript::mark(std::string_view event, std::string_view device)
+{
+    if (fd_ < 0)
+        return;
+    std::string line = stamp();
+    line += ' ';
+    line += event;
+    line += ' ';
+    line += device;
+    line += '\n';
+    writeLine(line);
+}
+
+void Transcript::writeLine(const std::string &line)
+{
     // One write per line with O_APPEND: a reader polling the file never sees
     // half a line, and the simulator's own output is never held back by it.
     const char *p = line.data();
