@@ -259,3 +259,176 @@ QByteArray unicodeToAnsi(const QString &text)
 }
 
 } // namespace codepage
+
+namespace {
+
+// Byte of each character of 866, for the way back. Only the upper half is
+// held: below 0x80 a character is its own byte.
+const QHash<char32_t, char> &oemBytes()
+{
+    static const QHash<char32_t, char> map = [] {
+        QHash<char32_t, char> bytes;
+        const UnicodeTable &table = oemTable();
+        for (int b = 128; b < 256; ++b)
+            bytes.insert(table[b], char(b));
+        return bytes;
+    }();
+    return map;
+}
+
+std::optional<char> oemByteOf(char32_t c)
+{
+    if (c < 0x80)
+        return char(c);
+    const auto it = oemBytes().constFind(c);
+    if (it == oemBytes().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool startsWithBom(const QByteArray &bytes)
+{
+    return bytes.startsWith(kUtf8Bom);
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+// True when the whole text is valid and at least one of its multi-byte
+// sequences stands for a character of 866.
+bool validUtf8WithOemCharacter(const QByteArray &bytes)
+{
+    bool oemCharacter = false;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const quint8 lead = quint8(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        char32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const quint8 next = quint8(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))
+            || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        if (!oemCharacter && oemByteOf(c))
+            oemCharacter = true;
+        i += length;
+    }
+    return oemCharacter;
+}
+
+QString utf8ProgramText(const QByteArray &fileBytes)
+{
+    const qsizetype bom = startsWithBom(fileBytes) ? 3 : 0;
+    return QString::fromUtf8(fileBytes.constData() + bom, fileBytes.size() - bom);
+}
+
+} // namespace
+
+namespace codepage {
+
+QString oem866ToUnicode(const QByteArray &oem)
+{
+    const UnicodeTable &table = oemTable();
+    QString text(oem.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < oem.size(); ++i)
+        text[i] = QChar(table[quint8(oem[i])]);
+    return text;
+}
+
+std::optional<QByteArray> unicodeToOem866(const QString &text, Unmappable *bad)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    int line = 1;
+    int column = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(u, text[++i].unicode());
+        const std::optional<char> byte = oemByteOf(c);
+        if (!byte) {
+            if (bad)
+                *bad = Unmappable{c, line, column};
+            return std::nullopt;
+        }
+        out += *byte;
+        if (u == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            out += '\n';
+            ++i;
+        }
+        if (u == u'\r' || u == u'\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return out;
+}
+
+QString unmappableMessage(const Unmappable &bad)
+{
+    const QString code = QStringLiteral("U+%1").arg(uint(bad.character), 4, 16, QChar(u'0')).toUpper();
+    const bool printable = !QChar::isSurrogate(bad.character) && QChar::isPrint(bad.character)
+                           && !QChar::isSpace(bad.character);
+    const QString shown = printable ? QStringLiteral("\"%1\" (%2)")
+                                          .arg(QString::fromUcs4(&bad.character, 1), code)
+                                    : code;
+    return QStringLiteral("Строка %1, позиция %2: символ %3 нельзя передать контроллеру, "
+                          "его нет в кодовой странице 866")
+        .arg(bad.line)
+        .arg(bad.column)
+        .arg(shown);
+}
+
+bool isUtf8Program(const QByteArray &fileBytes)
+{
+    return startsWithBom(fileBytes) || validUtf8WithOemCharacter(fileBytes);
+}
+
+ProgramOem programBytesToOem(const QByteArray &fileBytes)
+{
+    ProgramOem result;
+    if (!isUtf8Program(fileBytes)) {
+        result.bytes = fileBytes;
+        return result;
+    }
+    result.fromUtf8 = true;
+    std::optional<QByteArray> oem = unicodeToOem866(utf8ProgramText(fileBytes), &result.bad);
+    result.ok = oem.has_value();
+    if (oem)
+        result.bytes = std::move(*oem);
+    return result;
+}
+
+QString programBytesToText(const QByteArray &fileBytes)
+{
+    return isUtf8Program(fileBytes) ? utf8ProgramText(fileBytes) : oem866ToUnicode(fileBytes);
+}
+
+} // namespace codepage
