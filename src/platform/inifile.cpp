@@ -190,8 +190,11 @@ IniFile::IniFile(const QString &path)
     : m_path(path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            m_readError = file.errorString();
         return;
+    }
     const QByteArray data = file.readAll();
     qsizetype start = 0;
     while (start < data.size()) {
@@ -295,10 +298,13 @@ void IniFile::deleteKey(const QByteArray &section, const QByteArray &wanted)
 
 bool IniFile::save(QString *error) const
 {
+    // The new contents go to a temporary file in the same folder, which then
+    // takes the old file's place in one rename: a write that fails halfway
+    // (disk full, no right to create files in the folder) leaves the old
+    // file as it was. Writing over the file directly is never a fallback,
+    // since a failure there would leave it cut short.
     QSaveFile file(m_path);
-    // When only the file and not its folder may be written, the file is
-    // overwritten directly instead of replaced.
-    file.setDirectWriteFallback(true);
+    file.setDirectWriteFallback(false);
     const QByteArray data = contents();
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)

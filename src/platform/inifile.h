@@ -18,6 +18,9 @@ public:
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
+    // Why a file that exists could not be read; empty when it was read or
+    // does not exist. Saving over such a file would lose what it holds.
+    QString readError() const { return m_readError; }
 
     bool hasKey(const QByteArray &section, const QByteArray &key) const;
     // The value with blanks around it removed (and one pair of enclosing
@@ -35,14 +38,15 @@ public:
     void writeInteger(const QByteArray &section, const QByteArray &key, qint32 value);
     void deleteKey(const QByteArray &section, const QByteArray &key);
 
-    // Writes the whole file. On failure returns false and puts the system's
-    // reason into *error.
+    // Replaces the whole file, or leaves it as it was: on failure returns
+    // false and puts the system's reason into *error.
     bool save(QString *error = nullptr) const;
 
     QByteArray contents() const;
 
 private:
     QString m_path;
+    QString m_readError;
     QList<QByteArray> m_lines; // each with its own line end, if it had one
 };
 

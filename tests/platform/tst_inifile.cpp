@@ -1,10 +1,14 @@
 #include "platform/inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,6 +71,16 @@ private slots:
         QCOMPARE(ini.readString("Terminal", "Port", "def"), QByteArray("def"));
         QCOMPARE(ini.readInteger("Terminal", "Port", -4), -4);
         QVERIFY(ini.sectionEntries("Terminal").isEmpty());
+    }
+
+    // Only a file that is there and cannot be read has a reason.
+    void readError()
+    {
+        QVERIFY(IniFile(m_dir.filePath(QStringLiteral("absent.ini"))).readError().isEmpty());
+        QVERIFY(IniFile(fileWith(kSample)).readError().isEmpty());
+        const IniFile folder(m_dir.path());
+        QVERIFY(!folder.readError().isEmpty());
+        QVERIFY(folder.contents().isEmpty());
     }
 
     void readString_data()
@@ -285,6 +299,40 @@ private slots:
         QVERIFY(!ini.save(&error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!ini.save()); // no place for the reason is fine too
+    }
+
+    // A write cut short (here by a limit on file size, which binds the
+    // superuser too) leaves the old file whole and no stray file beside it.
+    void failedSaveKeepsOldFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("cut"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/settings.ini");
+        const QByteArray before = "[S]\r\nK=old\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        IniFile ini(path);
+        ini.writeString("S", "K", QByteArray(64 * 1024, 'x'));
+
+        rlimit saved;
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        rlimit small = saved;
+        small.rlim_cur = 1024;
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QString error;
+        const bool written = ini.save(&error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
     }
 };
 

@@ -1,0 +1,101 @@
+#include "browser/varformat.h"
+
+#include "platform/codepage.h"
+
+namespace varformat {
+
+namespace {
+
+// The magnitude of a whole number written as an optional minus and decimal
+// digits, nothing else; nullopt for any other text or past 64 bits.
+std::optional<quint64> magnitude(QByteArrayView digits)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const quint64 digit = quint64(c - '0');
+        if (value > (~quint64(0) - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+QByteArray inBinary(const QByteArray &answer)
+{
+    const bool negative = answer.startsWith('-');
+    const auto value = magnitude(QByteArrayView(answer).sliced(negative ? 1 : 0));
+    if (!value)
+        return answer;
+    return (negative ? QByteArray("-") : QByteArray()) + QByteArray::number(*value, 2);
+}
+
+} // namespace
+
+QStringList formatItems()
+{
+    return {QStringLiteral("Dec"), QStringLiteral("Hex"), QStringLiteral("Bin")};
+}
+
+std::optional<VarFormat> formatOfText(const QString &text)
+{
+    const QStringList items = formatItems();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (text.compare(items[i], Qt::CaseInsensitive) == 0)
+            return VarFormat(i);
+    }
+    return std::nullopt;
+}
+
+QByteArray varName(const QByteArray &entry)
+{
+    const qsizetype eq = entry.indexOf('=');
+    return eq < 0 ? entry : entry.first(eq);
+}
+
+QByteArray request(const QByteArray &name, VarFormat format)
+{
+    return (format == VarFormat::Hex ? QByteArray("phb ") : QByteArray("print ")) + name;
+}
+
+QByteArray decorate(const QByteArray &name, VarFormat format, const QByteArray &answer)
+{
+    const QByteArray head = name + "= ";
+    switch (format) {
+    case VarFormat::Hex: return head + '0' + answer + 'h';
+    case VarFormat::Bin: return head + inBinary(answer) + 'b';
+    case VarFormat::Dec: break;
+    }
+    return head + answer;
+}
+
+QByteArray failedEntry(const QByteArray &name)
+{
+    return name + "= ?";
+}
+
+std::optional<QByteArray> answerOf(const QList<QByteArray> &screen, const QByteArray &sentRequest)
+{
+    // Bottom up: the prompt, the empty line before it, the answer, and the
+    // line holding the echo, which may follow an earlier prompt.
+    const qsizetype count = screen.size();
+    if (count < 4)
+        return std::nullopt;
+    // The controller echoes the bytes sent, and the screen shows what it
+    // receives converted to the window code page.
+    if (!screen[count - 4].endsWith(codepage::oemToAnsi(sentRequest)))
+        return std::nullopt;
+    return screen[count - 3];
+}
+
+QByteArray entryAfter(const QByteArray &name, VarFormat format, bool sent,
+                      const QList<QByteArray> &screen)
+{
+    const auto answer = sent ? answerOf(screen, request(name, format)) : std::nullopt;
+    return answer ? decorate(name, format, *answer) : failedEntry(name);
+}
+
+} // namespace varformat

@@ -1,0 +1,150 @@
+#include "loader/quickfile.h"
+
+#include "platform/inifile.h"
+
+#include <QFile>
+
+namespace {
+
+const QByteArray kMacros = QByteArrayLiteral("Macros");
+
+// The file's lines as program files are cut into lines: at CR LF, a lone CR
+// or a lone LF; a last line without an end counts; a zero byte ends the text.
+QList<QByteArray> splitLines(QByteArrayView text)
+{
+    const qsizetype zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.append(text.sliced(start, i - start).toByteArray());
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start).toByteArray());
+    return lines;
+}
+
+char latinLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (latinLower(a[i]) != latinLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A file that is there but cannot be read is neither replaced (what it
+// holds would be lost) nor taken for one without the key.
+bool wasRead(const IniFile &ini, QString *error)
+{
+    if (ini.readError().isEmpty())
+        return true;
+    if (error)
+        *error = ini.readError();
+    return false;
+}
+
+} // namespace
+
+QByteArray QuickEntry::name() const
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.first(eq);
+}
+
+QByteArray QuickEntry::path() const
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? line : line.sliced(eq + 1);
+}
+
+QString QuickEntry::fileName() const
+{
+    return QFile::decodeName(path());
+}
+
+QuickEntry QuickEntry::make(const QByteArray &name, const QString &fileName)
+{
+    return {name + '=' + QFile::encodeName(fileName)};
+}
+
+QuickFile::QuickFile(const QString &path)
+    : m_path(path)
+{
+}
+
+void QuickFile::read()
+{
+    m_entries.clear();
+    m_macroCount = 0;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = splitLines(file.readAll());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        m_entries.append({lines[i]});
+    m_macroCount = quint16(m_entries.size());
+}
+
+bool QuickFile::write(QString *error)
+{
+    m_macroCount = quint16(m_entries.size());
+    if (m_entries.isEmpty())
+        return true;
+    // Read afresh, so the keys of entries removed during the run stay gone
+    // and whatever else the file holds stays as it is.
+    IniFile ini(m_path);
+    if (!wasRead(ini, error))
+        return false;
+    for (const QuickEntry &entry : std::as_const(m_entries))
+        ini.writeString(kMacros, entry.name(), entry.path());
+    return ini.save(error);
+}
+
+std::optional<QString> QuickFile::nameRefusal(const QByteArray &name) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("Не задано имя макроса");
+    for (const QuickEntry &entry : m_entries) {
+        if (sameName(entry.name(), name))
+            return QStringLiteral("Совпадение имен макросов");
+    }
+    return std::nullopt;
+}
+
+void QuickFile::append(const QuickEntry &entry)
+{
+    m_entries.append(entry);
+}
+
+bool QuickFile::removeAt(qsizetype index, QString *error)
+{
+    if (index < 0 || index >= m_entries.size())
+        return true;
+    IniFile ini(m_path);
+    if (!wasRead(ini, error))
+        return false;
+    const QByteArray name = m_entries[index].name();
+    // An entry added in this run has no key yet; the file needs no write,
+    // and a folder that cannot be written does not stand in the way.
+    if (ini.hasKey(kMacros, name)) {
+        ini.deleteKey(kMacros, name);
+        if (!ini.save(error))
+            return false;
+    }
+    m_entries.removeAt(index);
+    return true;
+}
