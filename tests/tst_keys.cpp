@@ -1,0 +1,182 @@
+// Keys as an operator presses and releases them: a release acts only where
+// its press was seen, window-wide keys act whatever has the focus, and what
+// the controller's code page cannot carry is refused.
+#include "rig.h"
+#include "loader/uploader.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+using Lines = QList<QByteArray>;
+
+class TestKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void releaseWithoutPressIsDropped_data();
+    void releaseWithoutPressIsDropped();
+    void enterClosingTheF10BoxSendsNothing();
+    void f8StopsUploadWhileCommandLineDisabled();
+    void altCSendsOneBreakAndNoLetter_data();
+    void altCSendsOneBreakAndNoLetter();
+    void refusedCommandStays();
+    void clicksOnTheScreenLeaveTheFocus();
+    void characterTheControllerCannotHold_data();
+    void characterTheControllerCannotHold();
+};
+
+void TestKeys::releaseWithoutPressIsDropped_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("F9") << int(Qt::Key_F9);
+    QTest::newRow("F10") << int(Qt::Key_F10);
+}
+
+void TestKeys::releaseWithoutPressIsDropped()
+{
+    QFETCH(int, key);
+    Rig rig;
+    rig.ui().edt->setText(QStringLiteral("41"));
+    QTest::keyRelease(rig.ui().edt, Qt::Key(key));
+    QVERIFY(rig.settle());
+    QVERIFY(rig.fake().sent.isEmpty());
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("41"));
+}
+
+void TestKeys::enterClosingTheF10BoxSendsNothing()
+{
+    Rig rig;
+    // The Enter that closes the error box is pressed in the box; its release
+    // reaches the command line once the box is gone.
+    rig.dialogs.whileMessage = [&](const QString &) {
+        QTimer::singleShot(0, rig.ui().edt, [&] { QTest::keyRelease(rig.ui().edt, Qt::Key_Return); });
+    };
+    rig.ui().edt->setText(QStringLiteral("ZZ/31"));
+    rig.key(Qt::Key_F10);
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QTRY_VERIFY(rig.fake().idle());
+    QTest::qWait(0);
+    QVERIFY(rig.fake().sent.isEmpty());
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("ZZ/31"));
+}
+
+void TestKeys::f8StopsUploadWhileCommandLineDisabled()
+{
+    Rig rig;
+    bool disabledAtPress = false;
+    rig.fake().onByte = [&](char b) {
+        if (rig.fake().sent == QByteArray("\x03" "10 a=1\r2"))
+            QTimer::singleShot(0, &rig.w(), [&] {
+                disabledAtPress = !rig.ui().edt->isEnabled();
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &rig.w();
+                QTest::keyClick(target, Qt::Key_F8);
+            });
+        rig.fake().react(b);
+    };
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2", "30 c=3"});
+    QVERIFY(!rig.w().uploader().SendBuf());
+    QVERIFY(disabledAtPress);
+    // The line in the wire is finished, the rest stays.
+    QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r"));
+    QCOMPARE(*rig.state().LoadLines, Lines{"30 c=3"});
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки 2 из 3"));
+}
+
+void TestKeys::altCSendsOneBreakAndNoLetter_data()
+{
+    QTest::addColumn<bool>("altReleasedFirst");
+    QTest::newRow("C released first") << false;
+    QTest::newRow("Alt released first") << true;
+}
+
+void TestKeys::altCSendsOneBreakAndNoLetter()
+{
+    QFETCH(bool, altReleasedFirst);
+    Rig rig;
+    QTest::keyPress(rig.ui().edt, Qt::Key_Alt);
+    QTest::keyPress(rig.ui().edt, Qt::Key_C, Qt::AltModifier);
+    if (altReleasedFirst) {
+        QTest::keyRelease(rig.ui().edt, Qt::Key_Alt);
+        QTest::keyRelease(rig.ui().edt, Qt::Key_C);
+    } else {
+        QTest::keyRelease(rig.ui().edt, Qt::Key_C, Qt::AltModifier);
+        QTest::keyRelease(rig.ui().edt, Qt::Key_Alt);
+    }
+    QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
+    QCOMPARE(rig.ui().edt->currentText(), QString());
+    // The next Enter sends an empty line, not a stray letter.
+    rig.key(Qt::Key_Return);
+    QCOMPARE(rig.fake().writes.last(), QByteArray("\r"));
+}
+
+void TestKeys::refusedCommandStays()
+{
+    Rig rig;
+    bool refused = false;
+    rig.fake().onByte = [&](char b) {
+        // Typed and entered while the first command waits for its echo.
+        if (b == 'L' && !refused) {
+            refused = true;
+            rig.enter(QStringLiteral("print 2"));
+        }
+        rig.fake().react(b);
+    };
+    rig.enter(QStringLiteral("list"));
+    QVERIFY(refused);
+    QCOMPARE(rig.fake().sent, QByteArray("LIST\r"));
+    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("PRINT 2"));
+    QCOMPARE(rig.ui().edt->history(), QStringList{"LIST"});
+    QVERIFY(rig.settle());
+    // Once the first exchange is over, Enter sends it.
+    rig.key(Qt::Key_Return);
+    QCOMPARE(rig.fake().sent, QByteArray("LIST\rPRINT 2\r"));
+}
+
+void TestKeys::clicksOnTheScreenLeaveTheFocus()
+{
+    Rig rig;
+    rig.state().ScreenLines = 200;
+    for (int i = 0; i < 100; ++i)
+        rig.ui().Mterm->addLine(QByteArray::number(i));
+    rig.ui().edt->setFocus();
+    QTRY_VERIFY(rig.ui().edt->hasFocus());
+    Screen *screen = rig.ui().Mterm;
+    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, QPoint(screen->viewport()->width() - 5, 2));
+    QTest::mouseClick(screen->verticalScrollBar(), Qt::LeftButton, {},
+                      screen->verticalScrollBar()->rect().center());
+    QVERIFY(rig.ui().edt->hasFocus());
+    QTest::keyClicks(rig.ui().edt, QStringLiteral("a"));
+    QCOMPARE(rig.ui().edt->currentText().right(1), QStringLiteral("A"));
+}
+
+void TestKeys::characterTheControllerCannotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("euro") << QStringLiteral("PRINT \"5€\"") << QStringLiteral("€");
+    QTest::newRow("han") << QStringLiteral("中") << QStringLiteral("中");
+}
+
+void TestKeys::characterTheControllerCannotHold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    Rig rig;
+    rig.ui().edt->setText(text);
+    rig.key(Qt::Key_Return);
+    QVERIFY(rig.fake().sent.isEmpty());
+    QVERIFY2(rig.status().contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(rig.status()));
+    QCOMPARE(rig.ui().edt->currentText(), text.toUpper());
+    // Cyrillic goes through.
+    rig.ui().edt->setText(QStringLiteral("print \"Да\""));
+    rig.key(Qt::Key_Return);
+    QCOMPARE(rig.fake().sent, QByteArray("PRINT \"\x84\x80\"\r"));
+}
+
+QTEST_MAIN(TestKeys)
+#include "tst_keys.moc"

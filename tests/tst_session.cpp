@@ -1,0 +1,136 @@
+// The exchange with the controller as one owner sees it: closing the window
+// in the middle of an exchange, one exchange at a time, and what an upload
+// reports about lines the controller refused.
+#include "rig.h"
+#include "loader/uploader.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include <QTest>
+#include <QTimer>
+
+using Lines = QList<QByteArray>;
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void closeDuringUpload_data();
+    void closeDuringUpload();
+    void closeDuringCommandEndsTheWait();
+    void oneExchangeAtATime();
+    void rejectedLinesAreReported();
+    void directCommandOutputIsNoRejection();
+};
+
+void TestSession::closeDuringUpload_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("yes: ends at once") << true;
+    QTest::newRow("no: both go on") << false;
+}
+
+void TestSession::closeDuringUpload()
+{
+    QFETCH(bool, quit);
+    Rig rig;
+    rig.dialogs.questionAnswers << quit;
+    qsizetype sentAtClose = -1;
+    rig.fake().onByte = [&](char b) {
+        // The close arrives while the second line waits for an echo.
+        if (rig.fake().sent == QByteArray("\x03" "10 a=1\r2"))
+            QTimer::singleShot(0, &rig.w(), [&] {
+                rig.w().close();
+                sentAtClose = rig.fake().sent.size();
+            });
+        rig.fake().react(b);
+    };
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2", "30 c=3"});
+    const bool ok = rig.w().uploader().SendBuf();
+
+    QCOMPARE(rig.dialogs.questions,
+             QStringList{QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?")});
+    QVERIFY(sentAtClose > 0);
+    QCOMPARE(ok, !quit);
+    QCOMPARE(rig.w().isVisible(), !quit);
+    QCOMPARE(rig.session().isShutdown(), quit);
+    if (quit) {
+        // Nothing went out after the answer, not even a stop byte.
+        QCOMPARE(rig.fake().sent.size(), sentAtClose);
+        QVERIFY(rig.dialogs.messages.isEmpty());
+        QVERIFY(QFile::exists(rig.path(QStringLiteral("ostrelk.ini")))); // settings written
+    } else {
+        QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r30 c=3\r"));
+        QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    }
+    QVERIFY(!rig.session().busy());
+}
+
+void TestSession::closeDuringCommandEndsTheWait()
+{
+    Rig rig;
+    // The controller never answers; the window is closed during the wait.
+    rig.fake().onByte = [&](char) { QTimer::singleShot(0, &rig.w(), [&] { rig.w().close(); }); };
+    QVERIFY(!rig.w().SendOneStr("list", true, false, false));
+    // Ended by the close, not by the reply time-out; no question asked.
+    QVERIFY(!rig.session().ProtectTimeout);
+    QVERIFY(rig.dialogs.questions.isEmpty());
+    QVERIFY(!rig.w().isVisible());
+    QCOMPARE(rig.fake().sent, QByteArray("l"));
+}
+
+void TestSession::oneExchangeAtATime()
+{
+    Rig rig;
+    // While a command waits for its echo, every other exchange is refused
+    // with the same text, and nothing of it goes out.
+    QString statusOfUpload, statusOfCommand;
+    bool uploadResult = true, commandResult = true;
+    rig.fake().onByte = [&](char b) {
+        if (b == 'p') {
+            rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
+            uploadResult = rig.w().uploader().SendBuf();
+            statusOfUpload = rig.status();
+            commandResult = rig.w().SendOneStr("new", true, false, false);
+            statusOfCommand = rig.status();
+        }
+        rig.fake().react(b);
+    };
+    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
+    QVERIFY(!uploadResult);
+    QVERIFY(!commandResult);
+    QCOMPARE(statusOfUpload, kBusyText);
+    QCOMPARE(statusOfCommand, kBusyText);
+    QCOMPARE(rig.fake().sent, QByteArray("print 1\r"));
+    QVERIFY(!rig.session().busy());
+}
+
+void TestSession::rejectedLinesAreReported()
+{
+    Rig rig;
+    rig.state().ScreenLines = 50;
+    rig.fake().replies["20 FOO"] = {"Unknown command: FOO"};
+    rig.fake().replies["70000 print 1"] = {"Bad line number"};
+    rig.state().LoadLines =
+        std::make_unique<Lines>(Lines{"10 a=1", "20 foo", "30 b=2", "70000 print 1"});
+    QVERIFY(rig.w().uploader().SendBuf());
+
+    const QString report =
+        QStringLiteral("Загрузка окончена: контроллер отверг строк: 2. Первая: \"20 foo\" - Unknown command: FOO");
+    QCOMPARE(rig.status(), report);
+    QCOMPARE(rig.dialogs.messages, QStringList{report});
+    QCOMPARE(rig.screen(), (QStringList{"20 foo", "Unknown command: FOO", "70000 print 1", "Bad line number"}));
+    QCOMPARE(rig.w().uploader().rejected().size(), 2);
+}
+
+void TestSession::directCommandOutputIsNoRejection()
+{
+    Rig rig;
+    rig.fake().replies["print 7"] = {"7"};
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "print 7"});
+    QVERIFY(rig.w().uploader().SendBuf());
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
