@@ -176,6 +176,33 @@ void TestMainWindow::settingsRoundTrip_data()
                                 << W{"Nom=3", "BaudRate=9600", "ByteSize=7"};
     QTest::newRow("folder kept") << QByteArray("[Directory]\r\nDirBas=/srv/programs\r\n") << 2 << 19200
                                  << int(StopBits::One) << 8 << "/srv/programs" << W{"DirBas=/srv/programs"};
+
+    // Values the port cannot take give the default and are written over at exit.
+    const int one = int(StopBits::One);
+    QTest::newRow("byte size too large") << QByteArray("[Comm]\r\nByteSize=300\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"ByteSize=8\r\n"};
+    QTest::newRow("byte size too small") << QByteArray("[Comm]\r\nByteSize=3\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"ByteSize=8\r\n"};
+    QTest::newRow("four data bits") << QByteArray("[Comm]\r\nByteSize=4\r\n") << 2 << 19200 << one << 4
+                                    << "<program>" << W{"ByteSize=4\r\n"};
+    QTest::newRow("rate zero") << QByteArray("[Comm]\r\nBaudRate=0\r\n") << 2 << 19200 << one << 8 << "<program>"
+                               << W{"BaudRate=19200\r\n"};
+    QTest::newRow("rate negative") << QByteArray("[Comm]\r\nBaudRate=-9600\r\n") << 2 << 19200 << one << 8
+                                   << "<program>" << W{"BaudRate=19200\r\n"};
+    QTest::newRow("rate not a number") << QByteArray("[Comm]\r\nBaudRate=fast\r\n") << 2 << 19200 << one << 8
+                                       << "<program>" << W{"BaudRate=19200\r\n"};
+    QTest::newRow("stop bits garbage") << QByteArray("[Comm]\r\nStopBits=two\r\n") << 2 << 19200 << one << 8
+                                       << "<program>" << W{"StopBits=1\r\n"};
+    QTest::newRow("port 0") << QByteArray("[Comm]\r\nNom=0\r\n") << 2 << 19200 << one << 8 << "<program>"
+                            << W{"Nom=2\r\n"};
+    QTest::newRow("port negative") << QByteArray("[Comm]\r\nNom=-3\r\n") << 2 << 19200 << one << 8
+                                   << "<program>" << W{"Nom=2\r\n"};
+    QTest::newRow("port 255") << QByteArray("[Comm]\r\nNom=255\r\n") << 255 << 19200 << one << 8 << "<program>"
+                              << W{"Nom=255\r\n"};
+    QTest::newRow("port 256") << QByteArray("[Comm]\r\nNom=256\r\n") << 2 << 19200 << one << 8 << "<program>"
+                              << W{"Nom=2\r\n"};
+    QTest::newRow("port beyond 16 bits") << QByteArray("[Comm]\r\nNom=70000\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"Nom=2\r\n"};
 }
 
 void TestMainWindow::settingsRoundTrip()
@@ -201,6 +228,8 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(rig.state().DirBas, dirBas);
     QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
     QVERIFY(!comm.Active()); // the port waits for the first activation
+    // Until the exit writes the settings, the file holds what was written.
+    QCOMPARE(readFile(rig.path(QStringLiteral("ostrelk.ini"))), ini);
 
     rig.w().close();
     const QByteArray file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
