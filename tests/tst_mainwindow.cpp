@@ -68,9 +68,13 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
     QCOMPARE(tc->count(), 5);
     const QStringList tabs{"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"};
+    // One width for all: the design's 80 px, or what the installed font
+    // needs for the longest caption.
+    const int tabWidth = tc->tabRect(0).width();
+    QVERIFY(tabWidth >= 80);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(tc->tabText(i), tabs[i]);
-        QCOMPARE(tc->tabRect(i).size(), QSize(80, 22));
+        QCOMPARE(tc->tabRect(i).size(), QSize(tabWidth, 22));
     }
     QCOMPARE(tc->currentIndex(), 0);
     // The tabs are the bottom row, with the speed buttons beside them.
@@ -140,9 +144,14 @@ void TestMainWindow::screenMenu()
 void TestMainWindow::minimumSize()
 {
     Rig rig;
-    QCOMPARE(rig.w().minimumSize(), QSize(576, 400));
+    // Five tabs, the button panel and 25 pixels: 576 with 80-pixel tabs.
+    const int minWidth = 5 * rig.ui().TC->tabRect(0).width() + 151 + 25;
+    QVERIFY(minWidth >= 576);
+    QCOMPARE(rig.w().minimumSize(), QSize(minWidth, 400));
     rig.w().resize(300, 200);
-    QCOMPARE(rig.w().size(), QSize(576, 400));
+    QCOMPARE(rig.w().size(), QSize(minWidth, 400));
+    // The tabs and the button panel still sit side by side.
+    QVERIFY(rig.ui().TC->geometry().right() < rig.ui().Panel3->geometry().left());
 }
 
 void TestMainWindow::settingsRoundTrip_data()
