@@ -296,7 +296,8 @@ void TestMainWindow::failedOpenIsReportedAndActivationCompletes()
     rig.fake().openError = QStringLiteral("Permission denied");
     rig.activate();
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{QStringLiteral("Device \"COM2\" Open Error !!!\rPermission denied")});
+    QCOMPARE(rig.dialogs.errors,
+             QStringList{QStringLiteral("Device \"COM2\" (/dev/ttyS1) Open Error !!!\rPermission denied")});
     QVERIFY(rig.state().ScreenLines > 0);
     rig.dialogs.guard([&] { rig.w().FormActivate(); });
     QCOMPARE(rig.dialogs.errors.size(), 1); // no second try

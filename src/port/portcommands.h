@@ -3,6 +3,7 @@
 // reporting of port failures.
 #include "presentports.h"
 #include "terminal/controls.h"
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -38,6 +39,7 @@ private:
     OpenDialog &m_OP;
     Controls m_ui;
     std::unique_ptr<TFCommNom> m_commNom;
+    QMetaObject::Connection m_refusals;
 };
 
 // A chosen folder as DirBas holds it: without a trailing separator, except a
