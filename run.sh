@@ -3,7 +3,8 @@
 # pseudo-terminal, maps it to the configured port in the settings file and
 # opens the terminal against it. Closing the terminal stops the simulator.
 #
-#   ./run.sh                 the terminal against the simulator
+#   ./run.sh                 the terminal against the simulator; the settings
+#                            file is left as it was found
 #   ./run.sh --real          the terminal against the port configured in
 #                            build/bin/ostrelk.ini (no simulator)
 #   extra arguments after -- go to the simulator, e.g. ./run.sh -- --baud 19200
@@ -42,11 +43,26 @@ fi
 
 work=$(mktemp -d /tmp/ostrelk-run.XXXXXX)
 link=$work/ttySIM
+sim=
+# The settings file is the user's: the simulator's mapping below lasts only
+# for this run. Its bytes are put back on every way out (the terminal closed
+# or failed, Ctrl+C, a hang-up), and a file that was not there is removed.
+if [ -e "$INI" ]; then cp -p "$INI" "$work/ini.before"; fi
+restore_ini() {
+  if [ -e "$work/ini.before" ]; then cp -p "$work/ini.before" "$INI"; else rm -f "$INI"; fi
+}
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  restore_ini
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 mkfifo "$work/ready"
 "$BIN/korvex-sim" --link "$link" "${sim_args[@]}" >"$work/ready" &
 sim=$!
-cleanup() { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 exec 3<"$work/ready"
 if ! read -r -t 10 -u 3 line || [[ $line != ready* ]]; then
   echo "The controller simulator did not start." >&2
@@ -55,11 +71,18 @@ fi
 echo "Controller simulator: ${line#ready } (link $link)"
 
 # The terminal's port number (Nom in [Comm], 2 when absent) is mapped to the
-# simulator in [Ports]; the terminal never writes that section and keeps it.
+# simulator in [Ports] for this run; the terminal never writes that section.
 nom=$(awk -F= 'BEGIN{s=""} /^[ \t]*\[/{s=tolower($0); gsub(/[][ \t\r]/,"",s); next}
   s=="comm" { k=tolower($1); gsub(/[ \t]/,"",k); if (k=="nom") { v=$2; gsub(/[ \t\r]/,"",v); print v; exit } }' \
   "$INI" 2>/dev/null || true)
-[[ $nom =~ ^[0-9]+$ ]] || nom=2
+# Read as the terminal reads it: decimal, or hex after "0x" or "$"; a number
+# outside 1..255 gives the default.
+case $nom in
+  0[xX]*) [[ ${nom:2} =~ ^[0-9a-fA-F]{1,7}$ ]] && nom=$((16#${nom:2})) || nom= ;;
+  \$*) [[ ${nom:1} =~ ^[0-9a-fA-F]{1,7}$ ]] && nom=$((16#${nom:1})) || nom= ;;
+  *) [[ $nom =~ ^[0-9]{1,9}$ ]] && nom=$((10#$nom)) || nom= ;;
+esac
+[[ -n $nom ]] && ((nom >= 1 && nom <= 255)) || nom=2
 touch "$INI"
 awk -v key="com$nom" -v line="COM$nom=$link" '
   BEGIN { s=""; done=0 }
@@ -70,6 +93,6 @@ awk -v key="com$nom" -v line="COM$nom=$link" '
   { print }
   END { if (s=="ports" && !done) { print line "\r"; done=1 }
         if (!done) { print "[Ports]\r"; print line "\r" } }' "$INI" >"$work/ini" && cat "$work/ini" >"$INI"
-echo "COM$nom -> $link in $INI"
+echo "COM$nom -> $link in $INI (for this run only)"
 
 run_terminal

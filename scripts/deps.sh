@@ -6,6 +6,7 @@ OSTRELK_PACKAGES=(
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
+  qt6-translations-l10n                # Qt's own Russian texts: standard dialogs, buttons
 )
 ostrelk_install_deps() {
   local missing=()

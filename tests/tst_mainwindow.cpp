@@ -68,9 +68,13 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
     QCOMPARE(tc->count(), 5);
     const QStringList tabs{"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"};
+    // One width for all: the design's 80 px, or what the installed font
+    // needs for the longest caption.
+    const int tabWidth = tc->tabRect(0).width();
+    QVERIFY(tabWidth >= 80);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(tc->tabText(i), tabs[i]);
-        QCOMPARE(tc->tabRect(i).size(), QSize(80, 22));
+        QCOMPARE(tc->tabRect(i).size(), QSize(tabWidth, 22));
     }
     QCOMPARE(tc->currentIndex(), 0);
     // The tabs are the bottom row, with the speed buttons beside them.
@@ -140,9 +144,14 @@ void TestMainWindow::screenMenu()
 void TestMainWindow::minimumSize()
 {
     Rig rig;
-    QCOMPARE(rig.w().minimumSize(), QSize(576, 400));
+    // Five tabs, the button panel and 25 pixels: 576 with 80-pixel tabs.
+    const int minWidth = 5 * rig.ui().TC->tabRect(0).width() + 151 + 25;
+    QVERIFY(minWidth >= 576);
+    QCOMPARE(rig.w().minimumSize(), QSize(minWidth, 400));
     rig.w().resize(300, 200);
-    QCOMPARE(rig.w().size(), QSize(576, 400));
+    QCOMPARE(rig.w().size(), QSize(minWidth, 400));
+    // The tabs and the button panel still sit side by side.
+    QVERIFY(rig.ui().TC->geometry().right() < rig.ui().Panel3->geometry().left());
 }
 
 void TestMainWindow::settingsRoundTrip_data()
@@ -176,6 +185,33 @@ void TestMainWindow::settingsRoundTrip_data()
                                 << W{"Nom=3", "BaudRate=9600", "ByteSize=7"};
     QTest::newRow("folder kept") << QByteArray("[Directory]\r\nDirBas=/srv/programs\r\n") << 2 << 19200
                                  << int(StopBits::One) << 8 << "/srv/programs" << W{"DirBas=/srv/programs"};
+
+    // Values the port cannot take give the default and are written over at exit.
+    const int one = int(StopBits::One);
+    QTest::newRow("byte size too large") << QByteArray("[Comm]\r\nByteSize=300\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"ByteSize=8\r\n"};
+    QTest::newRow("byte size too small") << QByteArray("[Comm]\r\nByteSize=3\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"ByteSize=8\r\n"};
+    QTest::newRow("four data bits") << QByteArray("[Comm]\r\nByteSize=4\r\n") << 2 << 19200 << one << 4
+                                    << "<program>" << W{"ByteSize=4\r\n"};
+    QTest::newRow("rate zero") << QByteArray("[Comm]\r\nBaudRate=0\r\n") << 2 << 19200 << one << 8 << "<program>"
+                               << W{"BaudRate=19200\r\n"};
+    QTest::newRow("rate negative") << QByteArray("[Comm]\r\nBaudRate=-9600\r\n") << 2 << 19200 << one << 8
+                                   << "<program>" << W{"BaudRate=19200\r\n"};
+    QTest::newRow("rate not a number") << QByteArray("[Comm]\r\nBaudRate=fast\r\n") << 2 << 19200 << one << 8
+                                       << "<program>" << W{"BaudRate=19200\r\n"};
+    QTest::newRow("stop bits garbage") << QByteArray("[Comm]\r\nStopBits=two\r\n") << 2 << 19200 << one << 8
+                                       << "<program>" << W{"StopBits=1\r\n"};
+    QTest::newRow("port 0") << QByteArray("[Comm]\r\nNom=0\r\n") << 2 << 19200 << one << 8 << "<program>"
+                            << W{"Nom=2\r\n"};
+    QTest::newRow("port negative") << QByteArray("[Comm]\r\nNom=-3\r\n") << 2 << 19200 << one << 8
+                                   << "<program>" << W{"Nom=2\r\n"};
+    QTest::newRow("port 255") << QByteArray("[Comm]\r\nNom=255\r\n") << 255 << 19200 << one << 8 << "<program>"
+                              << W{"Nom=255\r\n"};
+    QTest::newRow("port 256") << QByteArray("[Comm]\r\nNom=256\r\n") << 2 << 19200 << one << 8 << "<program>"
+                              << W{"Nom=2\r\n"};
+    QTest::newRow("port beyond 16 bits") << QByteArray("[Comm]\r\nNom=70000\r\n") << 2 << 19200 << one << 8
+                                         << "<program>" << W{"Nom=2\r\n"};
 }
 
 void TestMainWindow::settingsRoundTrip()
@@ -201,6 +237,8 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(rig.state().DirBas, dirBas);
     QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
     QVERIFY(!comm.Active()); // the port waits for the first activation
+    // Until the exit writes the settings, the file holds what was written.
+    QCOMPARE(readFile(rig.path(QStringLiteral("ostrelk.ini"))), ini);
 
     rig.w().close();
     const QByteArray file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
@@ -258,7 +296,8 @@ void TestMainWindow::failedOpenIsReportedAndActivationCompletes()
     rig.fake().openError = QStringLiteral("Permission denied");
     rig.activate();
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{QStringLiteral("Device \"COM2\" Open Error !!!\rPermission denied")});
+    QCOMPARE(rig.dialogs.errors,
+             QStringList{QStringLiteral("Device \"COM2\" (/dev/ttyS1) Open Error !!!\rPermission denied")});
     QVERIFY(rig.state().ScreenLines > 0);
     rig.dialogs.guard([&] { rig.w().FormActivate(); });
     QCOMPARE(rig.dialogs.errors.size(), 1); // no second try

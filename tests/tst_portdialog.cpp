@@ -18,9 +18,9 @@ namespace {
 
 const QString kOpenError = QStringLiteral("No such file or directory");
 
-QString openFailure(int port)
+QString openFailure(int port, const QString &path)
 {
-    return QStringLiteral("Device \"COM%1\" Open Error !!!\r").arg(port) + kOpenError;
+    return QStringLiteral("Device \"COM%1\" (%2) Open Error !!!\r").arg(port).arg(path) + kOpenError;
 }
 
 TFCommNom *dialogOf(Rig &rig)
@@ -268,7 +268,7 @@ void TestPortDialog::okFailureKeepsDialogOpen()
     QVERIFY(dlg->isVisible());
     QVERIFY(!rig.ctx().Comm.Active());
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(2)});
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(2, "/dev/ttyS1")});
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 
     // The operator tries again once the port can be had.
@@ -293,7 +293,7 @@ void TestPortDialog::pickFailureWhileOpen()
     QCOMPARE(comm.ComPortNo(), quint16(33));
     QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33)});
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
     QVERIFY(dlg->isVisible());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 }
@@ -321,7 +321,7 @@ void TestPortDialog::throughTheMenu()
     QCOMPARE(shown, static_cast<QWidget *>(dlg));
     QVERIFY(picked);
     QCOMPARE(failedResult, -1);
-    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33)});
+    QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
     QVERIFY(rig.ctx().Comm.Active());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));

@@ -18,6 +18,8 @@ LineSettings line(qint32 baud, quint8 bits, Parity p, StopBits s, StreamProtocol
     return LineSettings{baud, bits, p, s, f};
 }
 
+// Every value the serial component can hold, as a port that takes them all.
+const LineChoices kAll{{4, 5, 6, 7, 8}, {StopBits::One, StopBits::OnePointFive, StopBits::Two}};
 
 } // namespace
 
@@ -28,6 +30,7 @@ private slots:
     void showsAndGivesBack_data();
     void showsAndGivesBack();
     void operatorChanges();
+    void offersWhatThisSystemTakes();
     void rateMustBeAPositiveNumber_data();
     void rateMustBeAPositiveNumber();
     void confirmAndCancelThroughTheSeam_data();
@@ -38,31 +41,40 @@ void TestPortLineParams::showsAndGivesBack_data()
 {
     QTest::addColumn<LineSettings>("settings");
     QTest::addColumn<QStringList>("texts"); // rate, data bits, parity, stop bits, flow
+    QTest::addColumn<bool>("allChoices");   // offered everything, else what this system takes
 
     QTest::newRow("design values") << LineSettings{}
-                                   << QStringList{"19200", "8", "Нет", "1", "Аппаратное"};
+                                   << QStringList{"19200", "8", "Нет", "1", "Аппаратное"} << true;
     QTest::newRow("odd, 1.5, software")
         << line(9600, 5, Parity::Odd, StopBits::OnePointFive, StreamProtocol::Software)
-        << QStringList{"9600", "5", "Нечет", "1.5", "Xon / Xoff"};
+        << QStringList{"9600", "5", "Нечет", "1.5", "Xon / Xoff"} << true;
     QTest::newRow("mark, 2, none") << line(115200, 7, Parity::Mark, StopBits::Two, StreamProtocol::None)
-                                   << QStringList{"115200", "7", "Маркер", "2", "Нет"};
+                                   << QStringList{"115200", "7", "Маркер", "2", "Нет"} << true;
     QTest::newRow("even, four bits") << line(300, 4, Parity::Even, StopBits::One, StreamProtocol::None)
-                                     << QStringList{"300", "4", "Чет", "1", "Нет"};
+                                     << QStringList{"300", "4", "Чет", "1", "Нет"} << true;
     QTest::newRow("space") << line(110, 6, Parity::Space, StopBits::One, StreamProtocol::Hardware)
-                           << QStringList{"110", "6", "Пробел", "1", "Аппаратное"};
+                           << QStringList{"110", "6", "Пробел", "1", "Аппаратное"} << true;
     QTest::newRow("rate not in the list") << line(250000, 8, Parity::None, StopBits::One, StreamProtocol::Hardware)
-                                          << QStringList{"250000", "8", "Нет", "1", "Аппаратное"};
-    // A byte size from a hand-edited file shows as no choice and is kept.
+                                          << QStringList{"250000", "8", "Нет", "1", "Аппаратное"} << true;
+    // A value the list does not offer shows as no choice and is kept.
     QTest::newRow("byte size out of range") << line(19200, 9, Parity::None, StopBits::One, StreamProtocol::Hardware)
-                                            << QStringList{"19200", "", "Нет", "1", "Аппаратное"};
+                                            << QStringList{"19200", "", "Нет", "1", "Аппаратное"} << true;
+    const QString oneAndHalf =
+        LineChoices::ofThisSystem().stopBits.contains(StopBits::OnePointFive) ? "1.5" : "";
+    QTest::newRow("1.5 where offered") << line(9600, 5, Parity::Odd, StopBits::OnePointFive, StreamProtocol::Software)
+                                       << QStringList{"9600", "5", "Нечет", oneAndHalf, "Xon / Xoff"} << false;
+    QTest::newRow("four bits offered nowhere") << line(300, 4, Parity::Even, StopBits::One, StreamProtocol::None)
+                                               << QStringList{"300", "", "Чет", "1", "Нет"} << false;
 }
 
 void TestPortLineParams::showsAndGivesBack()
 {
     QFETCH(LineSettings, settings);
     QFETCH(QStringList, texts);
+    QFETCH(bool, allChoices);
 
-    LineParamsDialog dlg(QStringLiteral("COM7"), settings);
+    LineParamsDialog dlg(QStringLiteral("COM7"), settings, nullptr,
+                         allChoices ? kAll : LineChoices::ofThisSystem());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Свойства: COM7"));
     const QStringList shown{dlg.edtBaudRate->currentText(), dlg.edtByteSize->currentText(),
                             dlg.edtParity->currentText(), dlg.edtStopBits->currentText(),
@@ -75,7 +87,7 @@ void TestPortLineParams::showsAndGivesBack()
 
 void TestPortLineParams::operatorChanges()
 {
-    LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{});
+    LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{}, nullptr, kAll);
     QCOMPARE(dlg.edtByteSize->count(), 5);
     QCOMPARE(dlg.edtParity->count(), 5);
     QCOMPARE(dlg.edtStopBits->count(), 3);
@@ -88,6 +100,26 @@ void TestPortLineParams::operatorChanges()
     dlg.edtStopBits->setCurrentText(QStringLiteral("2"));
     dlg.edtFlow->setCurrentText(QStringLiteral("Нет"));
     QCOMPARE(dlg.settings(), line(76800, 6, Parity::Even, StopBits::Two, StreamProtocol::None));
+}
+
+void TestPortLineParams::offersWhatThisSystemTakes()
+{
+    auto texts = [](const QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{});
+    // QSerialPort cannot say 4 data bits; Unix drivers refuse 1.5 stop bits.
+    QCOMPARE(texts(dlg.edtByteSize), (QStringList{"5", "6", "7", "8"}));
+#ifdef Q_OS_WIN
+    QCOMPARE(texts(dlg.edtStopBits), (QStringList{"1", "1.5", "2"}));
+#else
+    QCOMPARE(texts(dlg.edtStopBits), (QStringList{"1", "2"}));
+#endif
+    QCOMPARE(texts(dlg.edtParity), (QStringList{"Нет", "Нечет", "Чет", "Маркер", "Пробел"}));
+    QCOMPARE(texts(dlg.edtFlow), (QStringList{"Нет", "Аппаратное", "Xon / Xoff"}));
 }
 
 void TestPortLineParams::rateMustBeAPositiveNumber_data()

@@ -47,6 +47,11 @@ private slots:
     void lineParameters_data();
     void lineParameters();
     void lineParametersAtExitAndNextStart();
+    void refusedLineValuesAreNotInForce_data();
+    void refusedLineValuesAreNotInForce();
+    void refusedAtOpeningFromTheFile();
+    void portErrorsNameDeviceAndPath_data();
+    void portErrorsNameDeviceAndPath();
     void fatalErrorOnlyReports_data();
     void fatalErrorOnlyReports();
     void firstActivationFailureIsReported();
@@ -163,6 +168,121 @@ void TestPortSettings::lineParametersAtExitAndNextStart()
     QCOMPARE(next.ctx().Comm.lineSettings(), expected);
 }
 
+void TestPortSettings::refusedLineValuesAreNotInForce_data()
+{
+    QTest::addColumn<LineSettings>("asked");
+    QTest::addColumn<LineSettings>("inForce");
+    QTest::addColumn<QString>("refused");
+
+    LineSettings oneAndHalf = changedLine();
+    oneAndHalf.stopBits = StopBits::OnePointFive;
+    LineSettings keptOne = oneAndHalf;
+    keptOne.stopBits = StopBits::One;
+    QTest::newRow("1.5 stop bits") << oneAndHalf << keptOne << "стоповые биты 1.5 (действуют 1)";
+
+    LineSettings fourBits = changedLine();
+    fourBits.byteSize = 4;
+    LineSettings keptEight = fourBits;
+    keptEight.byteSize = 8;
+    QTest::newRow("4 data bits") << fourBits << keptEight << "биты данных 4 (действуют 8)";
+
+    LineSettings both = oneAndHalf;
+    both.byteSize = 4;
+    both.baudRate = 31250;
+    LineSettings keptBoth = both;
+    keptBoth.byteSize = 8;
+    keptBoth.stopBits = StopBits::One;
+    keptBoth.baudRate = 19200;
+    QTest::newRow("rate, data bits and stop bits")
+        << both << keptBoth
+        << "скорость 31250 (действует 19200), биты данных 4 (действуют 8), стоповые биты 1.5 (действуют 1)";
+    QTest::newRow("nothing refused") << changedLine() << changedLine() << "";
+}
+
+void TestPortSettings::refusedLineValuesAreNotInForce()
+{
+    QFETCH(LineSettings, asked);
+    QFETCH(LineSettings, inForce);
+    QFETCH(QString, refused);
+
+    Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=5\r\n"});
+    rig.fake().refusedRates = {31250};
+    rig.fake().refusedByteSizes = {4};
+    rig.fake().refusedStopBits = {StopBits::OnePointFive};
+    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    rig.dialogs.lineAnswers << asked;
+    rig.w().menuItem("pmCommParam")->trigger();
+
+    QCOMPARE(rig.fake().applied, asked);
+    QCOMPARE(rig.ctx().Comm.lineSettings(), inForce);
+    QVERIFY(rig.ctx().Comm.Active());
+    const QString text = "Порт \"COM5\" (/dev/ttyS4) не принял: " + refused;
+    QCOMPARE(rig.dialogs.messages, refused.isEmpty() ? QStringList() : QStringList{text});
+    QCOMPARE(rig.status(), refused.isEmpty() ? QStringLiteral("Терминал: ") : text);
+
+    // The dialog starts from what is in force, and the file stores it.
+    rig.w().menuItem("pmCommParam")->trigger(); // cancelled
+    rig.w().close();
+    QCOMPARE(stored(rig, "Comm", "BaudRate"), QByteArray::number(inForce.baudRate));
+    QCOMPARE(stored(rig, "Comm", "ByteSize"), QByteArray::number(inForce.byteSize));
+    QCOMPARE(stored(rig, "Comm", "StopBits"), QByteArray(inForce.stopBits == StopBits::Two ? "2" : "1"));
+}
+
+void TestPortSettings::refusedAtOpeningFromTheFile()
+{
+    // Values written on a system whose port takes them, read where it does not.
+    Rig rig(Rig::Options{.ini = "[Comm]\r\nStopBits=1.5\r\nByteSize=4\r\nBaudRate=9600\r\n", .activate = false});
+    rig.fake().refusedByteSizes = {4};
+    rig.fake().refusedStopBits = {StopBits::OnePointFive};
+    QCOMPARE(rig.ctx().Comm.StopBits(), StopBits::OnePointFive); // the port is not open yet
+    rig.activate();
+
+    QVERIFY(rig.ctx().Comm.Active());
+    QCOMPARE(rig.ctx().Comm.ByteSize(), quint8(8));
+    QCOMPARE(rig.ctx().Comm.StopBits(), StopBits::One);
+    QCOMPARE(rig.ctx().Comm.BaudRate(), 9600);
+    QCOMPARE(rig.status(), QStringLiteral("Порт \"COM2\" (/dev/ttyS1) не принял: биты данных 4 (действуют 8), "
+                                          "стоповые биты 1.5 (действуют 1)"));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+    rig.w().close();
+    QCOMPARE(stored(rig, "Comm", "StopBits"), QByteArray("1"));
+    QCOMPARE(stored(rig, "Comm", "ByteSize"), QByteArray("8"));
+}
+
+void TestPortSettings::portErrorsNameDeviceAndPath_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("lose"); // lost while open, else failed to open
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("open, range device") << QByteArray("[Comm]\r\nNom=3\r\n") << false
+                                        << "Device \"COM3\" (/dev/ttyS2) Open Error !!!\rNo such file or directory";
+    QTest::newRow("open, mapped device")
+        << QByteArray("[Comm]\r\nNom=7\r\n[Ports]\r\nCOM7=/tmp/gone/ttySIM\r\n") << false
+        << "Device \"COM7\" (/tmp/gone/ttySIM) Open Error !!!\rNo such file or directory";
+    QTest::newRow("open, no device for the number") << QByteArray("[Comm]\r\nNom=200\r\n") << false
+        << "Device \"COM200\" Open Error !!!\rNo device is assigned to this port number.";
+    QTest::newRow("lost, range device") << QByteArray("[Comm]\r\nNom=34\r\n") << true
+                                        << "Device \"COM34\" (/dev/ttyUSB1) lost !!!\rInput/output error";
+}
+
+void TestPortSettings::portErrorsNameDeviceAndPath()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, lose);
+    QFETCH(QString, error);
+
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    rig.fake().failOpen = !lose;
+    rig.activate();
+    if (lose) {
+        QVERIFY(rig.ctx().Comm.Active());
+        rig.fake().hangUp();
+    }
+    QTRY_COMPARE(rig.dialogs.errors, QStringList{error});
+    QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
+}
+
 void TestPortSettings::fatalErrorOnlyReports_data()
 {
     QTest::addColumn<bool>("raise");
@@ -194,7 +314,7 @@ void TestPortSettings::firstActivationFailureIsReported()
     rig.activate();
 
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{"Device \"COM3\" Open Error !!!\rPermission denied"});
+    QCOMPARE(rig.dialogs.errors, QStringList{"Device \"COM3\" (/dev/ttyS2) Open Error !!!\rPermission denied"});
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
     QVERIFY(!rig.ctx().Comm.Active());
     // The activation carried on past the failure.

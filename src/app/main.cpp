@@ -2,6 +2,7 @@
 #include "tfterminal.h"
 #include "platform/qtserialdevice.h"
 #include "platform/singleinstance.h"
+#include "platform/startenv.h"
 #include "platform/widgetdialogs.h"
 #include "port/portcommands.h"
 #include <QApplication>
@@ -14,7 +15,9 @@ int main(int argc, char *argv[])
     if (topLevelWindowExists(kMainTitle))
         return 0;
 
+    prepareRuntimeDir();
     QApplication app(argc, argv);
+    installQtTranslations();
     // The application name, not a display name: Qt would append a display
     // name to every window title, and the title is what a second start
     // looks for.

@@ -4,6 +4,7 @@
 #include "platform/portnames.h"
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 const QByteArray kComm = "Comm";
@@ -17,6 +18,15 @@ StopBits stopBitsFromText(const QByteArray &t)
     if (t == "2")
         return StopBits::Two;
     return StopBits::One;
+}
+
+// A value the port cannot take gives the default, as an absent key does. The
+// line stays in the file until the settings are written back at exit, which
+// writes the value in force.
+qint32 readInRange(const IniFile &ini, const QByteArray &key, qint32 lo, qint32 hi, qint32 def)
+{
+    const qint32 v = ini.readInteger(kComm, key, def);
+    return v >= lo && v <= hi ? v : def;
 }
 
 QByteArray stopBitsText(StopBits s)
@@ -33,11 +43,11 @@ QByteArray stopBitsText(StopBits s)
 void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, OpenDialog &OP)
 {
     const IniFile ini(paths.ini);
-    comm.setComPortNo(quint16(ini.readInteger(kComm, "Nom", 2)));
+    comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
     LineSettings line = comm.lineSettings();
-    line.baudRate = ini.readInteger(kComm, "BaudRate", 19200);
+    line.baudRate = readInRange(ini, "BaudRate", 1, std::numeric_limits<qint32>::max(), 19200);
     line.stopBits = stopBitsFromText(ini.readString(kComm, "StopBits", "1"));
-    line.byteSize = quint8(ini.readInteger(kComm, "ByteSize", 8));
+    line.byteSize = quint8(readInRange(ini, "ByteSize", 4, 8, 8));
     comm.setLineSettings(line);
     comm.setPortMap(readPortMap(ini));
 

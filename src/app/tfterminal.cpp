@@ -26,7 +26,6 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kTabWidth = 80;
 constexpr int kTabCount = 5;
 } // namespace
 
@@ -128,7 +127,8 @@ void TFTerminal::FormCreate()
 {
     setWindowTitle(kMainTitle);
     readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
-    setMinimumWidth(kTabCount * kTabWidth + m_ui.Panel3->width() + 25);
+    // The tabs are as wide as their captions need with the installed fonts.
+    setMinimumWidth(kTabCount * m_ui.TC->tabRect(0).width() + m_ui.Panel3->width() + 25);
     setAcceptDrops(true);
     m_views->layoutCommandLine();
 }

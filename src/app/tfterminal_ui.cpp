@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -38,6 +40,33 @@ QLabel *caption(QWidget *parent, const char *name, const QString &text, const QC
     p.setColor(QPalette::WindowText, Qt::yellow);
     l->setPalette(p);
     return l;
+}
+
+QString tabStyle(int width)
+{
+    return QStringLiteral("QTabBar::tab { width: %1px; height: 22px; padding: 0px; margin: 0px; }").arg(width);
+}
+
+// All tabs one width, as the window's minimum width counts them: the
+// design's 80 px, or more where the installed font needs it for a caption.
+void sizeTabs(QTabBar *tc)
+{
+    constexpr int design = 80;
+    tc->setStyleSheet(tabStyle(design));
+    const QFontMetrics fm(tc->font());
+    QStyleOptionTab opt;
+    opt.initFrom(tc);
+    opt.shape = tc->shape();
+    opt.rect = QRect(0, 0, design, 22);
+    int width = design;
+    for (int i = 0; i < tc->count(); ++i) {
+        opt.text = tc->tabText(i);
+        // The style keeps some of the tab free around its caption.
+        const int inset = design - tc->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, tc).width();
+        width = std::max(width, fm.horizontalAdvance(opt.text) + inset);
+    }
+    if (width != design)
+        tc->setStyleSheet(tabStyle(width));
 }
 
 QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon &icon = {})
@@ -121,9 +150,9 @@ void TFTerminal::buildControls()
     m_ui.TC->setShape(QTabBar::RoundedSouth);
     m_ui.TC->setDrawBase(false);
     m_ui.TC->setExpanding(false);
-    m_ui.TC->setStyleSheet(QStringLiteral("QTabBar::tab { width: 80px; height: 22px; padding: 0px; margin: 0px; }"));
     for (const char *t : {"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"})
         m_ui.TC->addTab(QString::fromUtf8(t));
+    sizeTabs(m_ui.TC);
     m_ui.TC->setCurrentIndex(0);
     tabRow->addWidget(m_ui.TC);
     tabRow->addStretch(1);

@@ -30,9 +30,22 @@ void TnrComm::setComPortNo(quint16 n)
 
 void TnrComm::setLineSettings(const LineSettings &s)
 {
-    m_line = s;
-    if (Active())
-        m_device->apply(m_line);
+    const LineSettings asked = s; // s may be m_line itself
+    m_line = asked;
+    if (Active()) {
+        m_device->apply(asked);
+        takeLineInForce(asked);
+    }
+}
+
+void TnrComm::takeLineInForce(const LineSettings &asked)
+{
+    // What is stored at exit is what the line runs with, never a value the
+    // driver turned down.
+    m_line = m_device->lineSettings();
+    const QString refused = refusedLineValues(asked, m_line);
+    if (!refused.isEmpty())
+        emit lineRefused(QStringLiteral("Порт %1 не принял: %2").arg(portLabel(), refused));
 }
 
 void TnrComm::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
@@ -56,6 +69,16 @@ QString TnrComm::devicePath() const
     return portDevicePath(m_portNo, m_portMap);
 }
 
+QString TnrComm::portLabel() const
+{
+    const QString name = deviceName();
+    const QString path = devicePath();
+    QString label = QLatin1Char('"') + name + QLatin1Char('"');
+    if (!path.isEmpty() && path != name)
+        label += QStringLiteral(" (%1)").arg(path);
+    return label;
+}
+
 void TnrComm::setActive(bool on)
 {
     if (on == Active())
@@ -70,10 +93,12 @@ void TnrComm::setActive(bool on)
     if (path.isEmpty())
         reason = QStringLiteral("No device is assigned to this port number.");
     else if (m_device->open(path, m_line, &reason)) {
+        const LineSettings asked = m_line;
+        takeLineInForce(asked);
         emit activeChanged(true);
         return;
     }
-    const QString msg = QStringLiteral("Device \"%1\" Open Error !!!\r%2").arg(deviceName(), reason);
+    const QString msg = QStringLiteral("Device %1 Open Error !!!\r%2").arg(portLabel(), reason);
     bool raise = true;
     if (m_onFatal)
         m_onFatal(this, 1, 0, msg, raise);
@@ -120,7 +145,7 @@ void TnrComm::onReadyRead()
 void TnrComm::onLost(const QString &reason)
 {
     emit activeChanged(false);
-    reportReceiveError(QStringLiteral("Device \"%1\" lost !!!\r%2").arg(deviceName(), reason));
+    reportReceiveError(QStringLiteral("Device %1 lost !!!\r%2").arg(portLabel(), reason));
 }
 
 void TnrComm::reportReceiveError(const QString &text)

@@ -37,6 +37,9 @@ public:
     void setStopBits(::StopBits v);
     ::StreamProtocol StreamProtocol() const { return m_line.flow; }
     void setStreamProtocol(::StreamProtocol v);
+    // While the port is open, what the driver has in force, which may fall
+    // short of what was set (lineRefused tells); while it is closed, what
+    // the next opening will ask for.
     const LineSettings &lineSettings() const { return m_line; }
     void setLineSettings(const LineSettings &s);
 
@@ -68,8 +71,15 @@ public:
 
 signals:
     void activeChanged(bool open);
+    // The driver refused some of the line values set or opened with; the
+    // text names the port, what was refused and what is in force instead.
+    void lineRefused(const QString &text);
 
 private:
+    // "COM2" with its device path: ""COM2" (/dev/ttyS1)".
+    QString portLabel() const;
+    // Takes over what the open device has in force and tells what it refused.
+    void takeLineInForce(const LineSettings &asked);
     void onReadyRead();
     void onLost(const QString &reason);
     void reportReceiveError(const QString &text);

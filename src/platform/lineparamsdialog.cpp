@@ -20,17 +20,19 @@ std::optional<qint32> rateOf(const QString &text)
     return v;
 }
 
-QComboBox *choice(QWidget *parent, const char *name, const QStringList &texts, const QVariantList &values)
+template<class E, class NameOf>
+QComboBox *choice(QWidget *parent, const char *name, const QList<E> &values, NameOf nameOf)
 {
     auto *box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        box->addItem(texts[i], values[i]);
+    for (E v : values)
+        box->addItem(nameOf(v), int(v));
     return box;
 }
 
-// A value the list does not hold (a byte size read from a hand-edited
-// settings file) selects nothing and is kept unless the operator picks one.
+// A value the list does not hold (one the port cannot be set to here, read
+// from a settings file written elsewhere) selects nothing and is kept
+// unless the operator picks one; the port then reports it as refused.
 template<class E>
 void select(QComboBox *box, E value)
 {
@@ -53,7 +55,8 @@ const QList<qint32> &LineParamsDialog::standardRates()
     return rates;
 }
 
-LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent)
+LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent,
+                                   const LineChoices &choices)
     : QDialog(parent), m_start(settings)
 {
     setObjectName(QStringLiteral("LineParamsDialog"));
@@ -68,20 +71,15 @@ LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &
     edtBaudRate->lineEdit()->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), edtBaudRate));
     edtBaudRate->setCurrentText(QString::number(settings.baudRate));
 
-    edtByteSize = choice(this, "edtByteSize", {"4", "5", "6", "7", "8"}, {4, 5, 6, 7, 8});
+    edtByteSize = choice(this, "edtByteSize", choices.byteSizes, [](quint8 n) { return QString::number(n); });
     select(edtByteSize, settings.byteSize);
     edtParity = choice(this, "edtParity",
-                       {QStringLiteral("Нет"), QStringLiteral("Нечет"), QStringLiteral("Чет"),
-                        QStringLiteral("Маркер"), QStringLiteral("Пробел")},
-                       {int(Parity::None), int(Parity::Odd), int(Parity::Even), int(Parity::Mark),
-                        int(Parity::Space)});
+                       QList{Parity::None, Parity::Odd, Parity::Even, Parity::Mark, Parity::Space}, parityName);
     select(edtParity, settings.parity);
-    edtStopBits = choice(this, "edtStopBits", {"1", "1.5", "2"},
-                         {int(StopBits::One), int(StopBits::OnePointFive), int(StopBits::Two)});
+    edtStopBits = choice(this, "edtStopBits", choices.stopBits, stopBitsName);
     select(edtStopBits, settings.stopBits);
     edtFlow = choice(this, "edtFlow",
-                     {QStringLiteral("Нет"), QStringLiteral("Аппаратное"), QStringLiteral("Xon / Xoff")},
-                     {int(StreamProtocol::None), int(StreamProtocol::Hardware), int(StreamProtocol::Software)});
+                     QList{StreamProtocol::None, StreamProtocol::Hardware, StreamProtocol::Software}, flowName);
     select(edtFlow, settings.flow);
 
     auto *form = new QFormLayout;

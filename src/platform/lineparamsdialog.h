@@ -1,6 +1,7 @@
 #pragma once
 // The line-parameter dialog of one port: bits per second, data bits, parity,
 // stop bits and flow control. It edits a copy; the caller applies the result.
+// It offers only the data bits and stop bits the port can be set to.
 #include "linesettings.h"
 #include <QDialog>
 
@@ -11,7 +12,8 @@ class LineParamsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent = nullptr);
+    LineParamsDialog(const QString &portName, const LineSettings &settings, QWidget *parent = nullptr,
+                     const LineChoices &choices = LineChoices::ofThisSystem());
 
     // The settings the controls show; the starting ones for what they cannot say.
     LineSettings settings() const;

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 enum class Parity { None, Odd, Even, Mark, Space };
@@ -16,3 +18,23 @@ struct LineSettings
 
     bool operator==(const LineSettings &) const = default;
 };
+
+// The data bits and stop bits a real port can be set to on this system:
+// QSerialPort knows no 4 data bits anywhere, and Unix lines have no 1.5
+// stop bits (QSerialPort would run one and say 1.5).
+struct LineChoices
+{
+    QList<quint8> byteSizes;
+    QList<StopBits> stopBits;
+
+    static LineChoices ofThisSystem();
+};
+
+// How the operator sees a value: "1.5", "Нечет", "Аппаратное".
+QString stopBitsName(StopBits s);
+QString parityName(Parity p);
+QString flowName(StreamProtocol f);
+
+// Every value of `asked` that the line did not take, with the one in force
+// instead, e.g. "стоповые биты 1.5 (действуют 1)"; empty when it took all.
+QString refusedLineValues(const LineSettings &asked, const LineSettings &inForce);

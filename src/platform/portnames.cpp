@@ -66,7 +66,8 @@ PortMap readPortMap(const IniFile &ini)
     for (const auto &[key, value] : ini.sectionEntries("Ports")) {
         const auto n = numberAfter(QString::fromLatin1(key), u"COM", false);
         // The first line for a port wins, as it does for any repeated key.
-        if (!n || *n <= 0 || value.isEmpty() || map.contains(*n))
+        // A number no port can have would be a mapping nothing reaches.
+        if (!n || *n <= 0 || *n > kMaxPortNo || value.isEmpty() || map.contains(*n))
             continue;
         map.insert(*n, QFile::decodeName(value));
     }

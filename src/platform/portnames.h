@@ -10,6 +10,9 @@ class IniFile;
 
 using PortMap = QMap<int, QString>; // port number -> device path
 
+// Port numbers run from 1 to this, as Windows numbers its COM ports.
+constexpr int kMaxPortNo = 255;
+
 // The "Ports" section of a settings file: keys COM<n> (any letter case).
 PortMap readPortMap(const IniFile &ini);
 

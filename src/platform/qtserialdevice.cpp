@@ -1,6 +1,8 @@
 #include "qtserialdevice.h"
 #ifdef Q_OS_UNIX
+#include <termios.h>
 #include <unistd.h>
+#include <utility>
 #endif
 
 QtSerialDevice::QtSerialDevice(QObject *parent) : SerialDevice(parent)
@@ -40,22 +42,24 @@ bool QtSerialDevice::isOpen() const
 
 void QtSerialDevice::apply(const LineSettings &s)
 {
-    // A value the driver refuses (1.5 stop bits or 4 data bits on most
-    // Unix drivers) leaves the line as it was; the rest still applies.
+    // A value the port cannot take leaves that part of the line as it was;
+    // the rest still applies, and lineSettings() reads back what holds.
+    // QSerialPort cannot say 4 data bits at all, and on Unix it takes 1.5
+    // stop bits without a word and runs one: neither is asked of it.
+    static const LineChoices choices = LineChoices::ofThisSystem();
     m_port.setBaudRate(s.baudRate);
-    if (s.byteSize >= 5 && s.byteSize <= 8)
+    if (choices.byteSizes.contains(s.byteSize))
         m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.byteSize));
     static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
                                                    QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                    QSerialPort::SpaceParity};
     m_port.setParity(parities[int(s.parity)]);
-    switch (s.stopBits) {
-    case StopBits::One: m_port.setStopBits(QSerialPort::OneStop); break;
-    case StopBits::OnePointFive:
-        if (!m_port.setStopBits(QSerialPort::OneAndHalfStop))
-            m_port.setStopBits(QSerialPort::TwoStop);
-        break;
-    case StopBits::Two: m_port.setStopBits(QSerialPort::TwoStop); break;
+    if (choices.stopBits.contains(s.stopBits)) {
+        switch (s.stopBits) {
+        case StopBits::One: m_port.setStopBits(QSerialPort::OneStop); break;
+        case StopBits::OnePointFive: m_port.setStopBits(QSerialPort::OneAndHalfStop); break;
+        case StopBits::Two: m_port.setStopBits(QSerialPort::TwoStop); break;
+        }
     }
     switch (s.flow) {
     case StreamProtocol::None: m_port.setFlowControl(QSerialPort::NoFlowControl); break;
@@ -64,6 +68,89 @@ void QtSerialDevice::apply(const LineSettings &s)
     }
     m_port.clearError();
 }
+
+LineSettings QtSerialDevice::lineSettings() const
+{
+    // QSerialPort keeps a value only once the driver has taken it.
+    LineSettings s;
+    s.baudRate = m_port.baudRate();
+    s.byteSize = quint8(m_port.dataBits());
+    switch (m_port.parity()) {
+    case QSerialPort::OddParity: s.parity = Parity::Odd; break;
+    case QSerialPort::EvenParity: s.parity = Parity::Even; break;
+    case QSerialPort::MarkParity: s.parity = Parity::Mark; break;
+    case QSerialPort::SpaceParity: s.parity = Parity::Space; break;
+    default: s.parity = Parity::None; break;
+    }
+    switch (m_port.stopBits()) {
+    case QSerialPort::OneAndHalfStop: s.stopBits = StopBits::OnePointFive; break;
+    case QSerialPort::TwoStop: s.stopBits = StopBits::Two; break;
+    default: s.stopBits = StopBits::One; break;
+    }
+    switch (m_port.flowControl()) {
+    case QSerialPort::HardwareControl: s.flow = StreamProtocol::Hardware; break;
+    case QSerialPort::SoftwareControl: s.flow = StreamProtocol::Software; break;
+    default: s.flow = StreamProtocol::None; break;
+    }
+#ifdef Q_OS_UNIX
+    if (m_port.isOpen())
+        readBackLine(s);
+#endif
+    return s;
+}
+
+#ifdef Q_OS_UNIX
+void QtSerialDevice::readBackLine(LineSettings &s) const
+{
+    // A driver may take a setting without a word and run another (a
+    // pseudo-terminal runs 8 data bits without parity whatever it is told):
+    // what holds is what the line reports now, not what QSerialPort was told.
+    termios tio{};
+    if (::tcgetattr(m_port.handle(), &tio) != 0)
+        return;
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: s.byteSize = 5; break;
+    case CS6: s.byteSize = 6; break;
+    case CS7: s.byteSize = 7; break;
+    default: s.byteSize = 8; break;
+    }
+    s.stopBits = (tio.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
+    if (!(tio.c_cflag & PARENB)) {
+        s.parity = Parity::None;
+    } else {
+        const bool odd = tio.c_cflag & PARODD;
+        s.parity = odd ? Parity::Odd : Parity::Even;
+#ifdef CMSPAR
+        if (tio.c_cflag & CMSPAR)
+            s.parity = odd ? Parity::Mark : Parity::Space;
+#endif
+    }
+    if (tio.c_cflag & CRTSCTS)
+        s.flow = StreamProtocol::Hardware;
+    else if (tio.c_iflag & (IXON | IXOFF))
+        s.flow = StreamProtocol::Software;
+    else
+        s.flow = StreamProtocol::None;
+    // A rate outside the system's table (set the custom way) is QSerialPort's.
+    static const std::pair<speed_t, qint32> rates[] = {
+        {B50, 50},       {B75, 75},       {B110, 110},       {B134, 134},       {B150, 150},
+        {B200, 200},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B1800, 1800},
+        {B2400, 2400},   {B4800, 4800},   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+        {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+#ifdef B460800
+        {B460800, 460800},
+#endif
+#ifdef B921600
+        {B921600, 921600},
+#endif
+    };
+    const speed_t speed = ::cfgetospeed(&tio);
+    for (const auto &[code, rate] : rates) {
+        if (code == speed)
+            s.baudRate = rate;
+    }
+}
+#endif
 
 void QtSerialDevice::write(const QByteArray &bytes)
 {

@@ -13,12 +13,16 @@ public:
     void close() override;
     bool isOpen() const override;
     void apply(const LineSettings &settings) override;
+    LineSettings lineSettings() const override;
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
+#ifdef Q_OS_UNIX
+    void readBackLine(LineSettings &s) const;
+#endif
 
     QSerialPort m_port;
 };

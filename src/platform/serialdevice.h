@@ -16,8 +16,11 @@ public:
     virtual bool open(const QString &location, const LineSettings &settings, QString *error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Applies line settings to an open device without closing it.
+    // Applies line settings to an open device without closing it. A value
+    // the driver refuses leaves the line as it was; lineSettings() tells.
     virtual void apply(const LineSettings &settings) = 0;
+    // What the open device has in force, whatever was asked of it.
+    virtual LineSettings lineSettings() const = 0;
     // Queues the bytes and starts writing them; never waits for the line.
     virtual void write(const QByteArray &bytes) = 0;
     virtual QByteArray readAll() = 0;

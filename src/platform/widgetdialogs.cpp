@@ -34,6 +34,9 @@ bool WidgetDialogs::openFile(OpenDialog &op)
 {
     QFileDialog dlg(m_parent, op.Title.isEmpty() ? kAppTitle : op.Title);
     dlg.setFileMode(QFileDialog::ExistingFile);
+    // The names carry their patterns already ("... [*.bas]"); Qt would add
+    // them a second time.
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     dlg.setNameFilters(qtFileFilter(op.Filter).split(QStringLiteral(";;")));
     if (!op.InitialDir.isEmpty())
         dlg.setDirectory(op.InitialDir);

@@ -11,9 +11,16 @@ PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs
     : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
       m_dialogParent(dialogParent)
 {
+    // Line values the driver turns down (at an opening or a change) are not
+    // in force, and the operator is told so.
+    m_refusals = QObject::connect(&m_comm, &TnrComm::lineRefused,
+                                  [this](const QString &text) { m_status.setStatus(text); });
 }
 
-PortCommands::~PortCommands() = default;
+PortCommands::~PortCommands()
+{
+    QObject::disconnect(m_refusals);
+}
 
 void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
 {
@@ -33,8 +40,16 @@ void PortCommands::pmCommNomClick()
 void PortCommands::pmCommParamClick()
 {
     LineSettings line = m_comm.lineSettings();
-    if (m_dialogs.editLineSettings(m_comm.deviceName(), line))
-        m_comm.setLineSettings(line);
+    if (!m_dialogs.editLineSettings(m_comm.deviceName(), line))
+        return;
+    QString refused;
+    const auto c = QObject::connect(&m_comm, &TnrComm::lineRefused,
+                                    [&refused](const QString &text) { refused = text; });
+    m_comm.setLineSettings(line);
+    QObject::disconnect(c);
+    // The operator has just asked for these values: a refusal gets a box.
+    if (!refused.isEmpty())
+        m_dialogs.message(refused);
 }
 
 QString dirBasOfFolder(QString folder)

@@ -2,6 +2,7 @@
 // The port number, line parameters and program folder commands, and the
 // reporting of port failures.
 #include "presentports.h"
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -42,6 +43,7 @@ private:
     WindowLook &m_look;
     QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
+    QMetaObject::Connection m_refusals;
 };
 
 // A chosen folder as DirBas holds it: without a trailing separator, except a

@@ -4,13 +4,16 @@
 #include "terminal/statusline.h"
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 // Wide enough for a name and a device path such as "COM33  /dev/ttyUSB0";
-// longer mapped paths show in full in the opened list.
+// the box grows for longer paths, and the dialog with it.
 constexpr int kBoxWidth = 184;
+constexpr int kGap = 8;
 
 QFont dialogFont(int pixelSize)
 {
@@ -33,9 +36,11 @@ TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, Window
     nrDeviceBox1 = new QComboBox(this);
     nrDeviceBox1->setObjectName(QStringLiteral("nrDeviceBox1"));
     nrDeviceBox1->setEditable(false);
-    nrDeviceBox1->setGeometry(56, 48, kBoxWidth, nrDeviceBox1->sizeHint().height());
+    nrDeviceBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const PortEntry &e : presentPortEntries(reportedPorts, comm.portMap()))
         nrDeviceBox1->addItem(portEntryText(e), e.number);
+    const QSize box = nrDeviceBox1->sizeHint();
+    nrDeviceBox1->setGeometry(56, 48, std::max(kBoxWidth, box.width()), box.height());
     nrDeviceBox1->view()->setMinimumWidth(nrDeviceBox1->view()->sizeHintForColumn(0) + 8);
 
     Button1 = new QPushButton(QStringLiteral("Отмена"), this);
@@ -58,7 +63,21 @@ TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, Window
     QPalette pal = Label1->palette();
     pal.setColor(QPalette::WindowText, Qt::red);
     Label1->setPalette(pal);
-    Label1->setGeometry(8, 16, 178, 16);
+    // The design's 178 x 16, or what the installed font needs for the text.
+    const QFontMetrics fm(bold);
+    Label1->setGeometry(8, 16, std::max(178, fm.horizontalAdvance(Label1->text()) + 2),
+                        std::max(16, fm.height()));
+
+    // The buttons keep their column right of the label and the box; the
+    // dialog is never made smaller than what shows every text in full.
+    const int buttonsLeft =
+        std::max(248, std::max(Label1->geometry().right(), nrDeviceBox1->geometry().right()) + 1 + kGap);
+    Button1->move(buttonsLeft, Button1->y());
+    Button2->move(buttonsLeft, Button2->y());
+    const QSize smallest(std::max(346, buttonsLeft + Button2->width() + 23),
+                         std::max(113, nrDeviceBox1->geometry().bottom() + 1 + kGap));
+    setMinimumSize(smallest);
+    resize(smallest);
 
     showCurrentPort();
 

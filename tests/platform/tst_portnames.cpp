@@ -36,7 +36,9 @@ private slots:
                    "COM6 7=/dev/space\r\n"
                    "COM10=/dev/first\r\n"
                    "COM10=/dev/second\r\n"
-                   "COM11=/home/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\r\n");
+                   "COM11=/home/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82\r\n"
+                   "COM255=/dev/last\r\n"
+                   "COM256=/dev/beyond\r\n");
         file.close();
 
         const PortMap expected{
@@ -45,6 +47,7 @@ private slots:
             {3, QStringLiteral("/dev/ttyACM3")},
             {10, QStringLiteral("/dev/first")},
             {11, QFile::decodeName("/home/\xd0\xbf\xd0\xbe\xd1\x80\xd1\x82")},
+            {255, QStringLiteral("/dev/last")},
         };
         QCOMPARE(::readPortMap(IniFile(path)), expected);
         QVERIFY(::readPortMap(IniFile(m_dir.filePath(QStringLiteral("absent.ini")))).isEmpty());

@@ -17,8 +17,27 @@ bool FakeController::open(const QString &location, const LineSettings &settings,
     }
     m_open = true;
     ++openCount;
-    applied = settings;
+    take(settings);
     return true;
+}
+
+void FakeController::apply(const LineSettings &settings)
+{
+    ++applyCount;
+    take(settings);
+}
+
+void FakeController::take(const LineSettings &settings)
+{
+    applied = settings;
+    if (!refusedRates.contains(settings.baudRate))
+        inForce.baudRate = settings.baudRate;
+    if (!refusedByteSizes.contains(settings.byteSize))
+        inForce.byteSize = settings.byteSize;
+    if (!refusedStopBits.contains(settings.stopBits))
+        inForce.stopBits = settings.stopBits;
+    inForce.parity = settings.parity;
+    inForce.flow = settings.flow;
 }
 
 void FakeController::close()

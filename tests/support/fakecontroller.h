@@ -18,7 +18,8 @@ public:
     bool open(const QString &location, const LineSettings &settings, QString *error) override;
     void close() override;
     bool isOpen() const override { return m_open; }
-    void apply(const LineSettings &settings) override { applied = settings; ++applyCount; }
+    void apply(const LineSettings &settings) override;
+    LineSettings lineSettings() const override { return inForce; }
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override { m_rx.clear(); }
@@ -39,6 +40,10 @@ public:
     QMap<int, char> garble;
     // Lines answered to a command line (as typed, letter case ignored).
     QMap<QByteArray, QList<QByteArray>> replies;
+    // Line values this driver refuses: they leave the line as it was.
+    QList<qint32> refusedRates;
+    QList<quint8> refusedByteSizes;
+    QList<StopBits> refusedStopBits;
     // Replaces the built-in behaviour for each byte written.
     std::function<void(char byte)> onByte;
 
@@ -47,7 +52,8 @@ public:
     QList<QByteArray> writes;
     QString openedLocation;
     int openCount = 0;
-    LineSettings applied;
+    LineSettings applied;   // last asked for
+    LineSettings inForce;   // what the line runs with
     int applyCount = 0;
 
     // The built-in behaviour for one byte, for onByte hooks that add to it.
@@ -55,6 +61,7 @@ public:
 
 private:
     void pump();
+    void take(const LineSettings &settings);
 
     bool m_open = false;
     QByteArray m_line;

@@ -1,0 +1,62 @@
+#include "linesettings.h"
+#include <QStringList>
+
+LineChoices LineChoices::ofThisSystem()
+{
+#ifdef Q_OS_WIN
+    return {{5, 6, 7, 8}, {StopBits::One, StopBits::OnePointFive, StopBits::Two}};
+#else
+    return {{5, 6, 7, 8}, {StopBits::One, StopBits::Two}};
+#endif
+}
+
+QString stopBitsName(StopBits s)
+{
+    switch (s) {
+    case StopBits::OnePointFive: return QStringLiteral("1.5");
+    case StopBits::Two: return QStringLiteral("2");
+    case StopBits::One: break;
+    }
+    return QStringLiteral("1");
+}
+
+QString parityName(Parity p)
+{
+    switch (p) {
+    case Parity::Odd: return QStringLiteral("Нечет");
+    case Parity::Even: return QStringLiteral("Чет");
+    case Parity::Mark: return QStringLiteral("Маркер");
+    case Parity::Space: return QStringLiteral("Пробел");
+    case Parity::None: break;
+    }
+    return QStringLiteral("Нет");
+}
+
+QString flowName(StreamProtocol f)
+{
+    switch (f) {
+    case StreamProtocol::Hardware: return QStringLiteral("Аппаратное");
+    case StreamProtocol::Software: return QStringLiteral("Xon / Xoff");
+    case StreamProtocol::None: break;
+    }
+    return QStringLiteral("Нет");
+}
+
+QString refusedLineValues(const LineSettings &asked, const LineSettings &inForce)
+{
+    QStringList out;
+    auto note = [&out](const char *what, const char *acts, const QString &a, const QString &f) {
+        out << QStringLiteral("%1 %2 (%3 %4)").arg(QString::fromUtf8(what), a, QString::fromUtf8(acts), f);
+    };
+    if (asked.baudRate != inForce.baudRate)
+        note("скорость", "действует", QString::number(asked.baudRate), QString::number(inForce.baudRate));
+    if (asked.byteSize != inForce.byteSize)
+        note("биты данных", "действуют", QString::number(asked.byteSize), QString::number(inForce.byteSize));
+    if (asked.parity != inForce.parity)
+        note("четность", "действует", parityName(asked.parity), parityName(inForce.parity));
+    if (asked.stopBits != inForce.stopBits)
+        note("стоповые биты", "действуют", stopBitsName(asked.stopBits), stopBitsName(inForce.stopBits));
+    if (asked.flow != inForce.flow)
+        note("управление потоком", "действует", flowName(asked.flow), flowName(inForce.flow));
+    return out.join(QStringLiteral(", "));
+}
