@@ -19,6 +19,7 @@ private slots:
     void releaseWithoutPressIsDropped_data();
     void releaseWithoutPressIsDropped();
     void enterClosingTheF10BoxSendsNothing();
+    void modifiersOfThePressCount();
     void f8StopsUploadWhileCommandLineDisabled();
     void altCSendsOneBreakAndNoLetter_data();
     void altCSendsOneBreakAndNoLetter();
@@ -63,6 +64,18 @@ void TestKeys::enterClosingTheF10BoxSendsNothing()
     QTest::qWait(0);
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("ZZ/31"));
+}
+
+void TestKeys::modifiersOfThePressCount()
+{
+    Rig rig;
+    rig.ui().edt->setText(QStringLiteral("ABC"));
+    // Ctrl let go a moment before Del, as fingers and xdotool do.
+    QTest::keyPress(rig.ui().edt, Qt::Key_Control);
+    QTest::keyPress(rig.ui().edt, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyRelease(rig.ui().edt, Qt::Key_Control);
+    QTest::keyRelease(rig.ui().edt, Qt::Key_Delete);
+    QCOMPARE(rig.ui().edt->currentText(), QString());
 }
 
 void TestKeys::f8StopsUploadWhileCommandLineDisabled()

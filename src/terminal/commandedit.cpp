@@ -85,7 +85,8 @@ void CommandEdit::remember(const QString &t)
 
 void CommandEdit::keyPressEvent(QKeyEvent *e)
 {
-    m_pressed.insert(e->key());
+    if (!e->isAutoRepeat())
+        m_pressed.insert(e->key(), e->modifiers());
     // Enter and F4 act on release; their press must not let the combo box
     // commit an entry or open its list on its own.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
@@ -101,12 +102,17 @@ void CommandEdit::keyReleaseEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    if (!m_pressed.remove(e->key())) {
+    const auto press = m_pressed.constFind(e->key());
+    if (press == m_pressed.cend()) {
         e->accept();
         return;
     }
+    // The modifiers held at the press count: Ctrl let go a moment before
+    // Del is still Ctrl+Del.
+    const Qt::KeyboardModifiers mods = press.value();
+    m_pressed.erase(press);
     bool handled = false;
-    emit keyReleased(e->key(), e->modifiers(), &handled);
+    emit keyReleased(e->key(), mods, &handled);
     if (handled)
         e->accept();
     else

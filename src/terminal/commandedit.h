@@ -4,7 +4,7 @@
 // whenever the text is set, so what is read back is what is shown.
 #include <QByteArray>
 #include <QComboBox>
-#include <QSet>
+#include <QHash>
 
 class CommandEdit : public QComboBox
 {
@@ -31,7 +31,8 @@ public:
 
 signals:
     // Emitted on the release of a key whose press this line saw (auto-repeat
-    // excluded), before any default handling; set *handled to stop the
+    // excluded), with the modifiers held at the press, before any default
+    // handling; set *handled to stop the
     // default handling. A release whose press went elsewhere (the Enter that
     // closed a dialog) is dropped.
     void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
@@ -42,5 +43,5 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    QSet<int> m_pressed;
+    QHash<int, Qt::KeyboardModifiers> m_pressed; // keys down, with the modifiers at their press
 };
