@@ -76,6 +76,7 @@ class TestUploadSim : public QObject
     Q_OBJECT
 private slots:
     void uploadListAndRun();
+    void utf8FileIsStoredIn866();
     void faultsOnTheLine_data();
     void faultsOnTheLine();
 };
@@ -112,6 +113,26 @@ void TestUploadSim::uploadListAndRun()
     const QString broken = checkLockStep(peer.transcript(), &typed);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
     QCOMPARE(typed, kTyped);
+}
+
+void TestUploadSim::utf8FileIsStoredIn866()
+{
+    SimPeer peer;
+    QVERIFY2(peer.start({}, SimPeer::WithTranscript), qPrintable(peer.errorString()));
+    Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
+    rig.state().ScreenLines = 50;
+    rig.dialogs.openAnswers << writeProgram(rig, QStringLiteral("10 print \"Заряд\"\n").toUtf8());
+    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    rig.enter(QStringLiteral("list"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.screen().contains(QStringLiteral("10 print \"Заряд\"")), 5000);
+    // What the controller sent back for the listing is 866, byte for byte.
+    peer.stop();
+    QByteArray out;
+    for (const SimPeer::Event &e : peer.transcript())
+        if (!e.in)
+            out += e.bytes;
+    QVERIFY(out.contains("10 print \"\x87\xA0\xE0\xEF\xA4\"\r\n"));
 }
 
 void TestUploadSim::faultsOnTheLine_data()

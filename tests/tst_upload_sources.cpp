@@ -343,11 +343,9 @@ void TestUploadSources::clipboard_data()
 
     QTest::newRow("right after start") << "10 a=1\n20 b=2\n" << QString() << kSent;
     QTest::newRow("after a file was chosen") << "10 a=1\r\n20 b=2" << "/progs/last.bas" << kSent;
-    QTest::newRow("cyrillic in the window code page")
+    QTest::newRow("cyrillic in the controller's code page")
         << QStringLiteral("10 print \"Заряд\"") << QString()
-        << QByteArray("\x03" "10 print \"\xC7\xE0\xF0\xFF\xE4\"\r");
-    QTest::newRow("what 1251 cannot hold") << QStringLiteral("10 print \"★\"") << QString()
-                                           << QByteArray("\x03" "10 print \"?\"\r");
+        << QByteArray("\x03" "10 print \"\x87\xA0\xE0\xEF\xA4\"\r");
 }
 
 void TestUploadSources::clipboard()

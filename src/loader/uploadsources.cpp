@@ -69,7 +69,15 @@ std::optional<QByteArray> UploadSources::readProgram(const QString &path)
                               .arg(int(bad->byte), 2, 16, QLatin1Char('0')));
         return std::nullopt;
     }
-    return programtext::withoutEndMarks(text);
+    // The controller speaks 866; a file an ordinary editor saved as UTF-8
+    // is converted, and what 866 cannot hold is refused, not guessed.
+    const codepage::ProgramOem oem = codepage::programBytesToOem(text);
+    if (!oem.ok) {
+        m_dialogs.message(QStringLiteral("Файл %1:\n%2\nНичего не отправлено.")
+                              .arg(path, codepage::unmappableMessage(oem.bad)));
+        return std::nullopt;
+    }
+    return programtext::withoutEndMarks(oem.bytes);
 }
 
 bool UploadSources::runUpload(QByteArray text, const QString &failText)
@@ -126,10 +134,17 @@ void UploadSources::N7Click()
         m_dialogs.message(kNoText);
         return;
     }
-    m_look.setViewerText(clipboard->text());
+    const QString text = clipboard->text();
+    m_look.setViewerText(text);
+    // The controller reads 866, whatever code page the window uses.
+    codepage::Unmappable bad;
+    const auto oem = codepage::unicodeToOem866(text, &bad);
+    if (!oem) {
+        m_dialogs.message(QStringLiteral("Текст из буфера:\n%1\nНичего не отправлено.")
+                              .arg(codepage::unmappableMessage(bad)));
+        return;
+    }
     m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
     auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    // Uploaded as the window's code page holds it, byte for byte.
-    const QByteArray text = codepage::unicodeToAnsi(clipboard->text());
-    runUpload(text, kUploadInterrupted);
+    runUpload(*oem, kUploadInterrupted);
 }
