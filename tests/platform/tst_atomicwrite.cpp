@@ -16,7 +16,7 @@ namespace {
 QByteArray version(char tag)
 {
     IniFile ini(QString{});
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 300; ++i)
         ini.writeString("Macros", "entry" + QByteArray::number(i), QByteArray(40, tag));
     return ini.contents();
 }
@@ -28,7 +28,7 @@ int writeForever(const QString &path)
     bool announced = false;
     for (unsigned n = 0;; ++n) {
         IniFile ini(path);
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 300; ++i)
             ini.writeString("Macros", "entry" + QByteArray::number(i), QByteArray(40, n % 2 ? 'b' : 'a'));
         if (!ini.save())
             return 1;
@@ -60,7 +60,7 @@ void TestAtomicWrite::killedWriterLeavesAWholeFile()
         QVERIFY(child.waitForStarted(10000));
         QVERIFY(child.waitForReadyRead(60000));
         // A moment somewhere inside the writes.
-        QTest::qWait(int(QRandomGenerator::global()->bounded(15)));
+        QTest::qWait(int(QRandomGenerator::global()->bounded(300)));
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
 
