@@ -1,0 +1,94 @@
+// The receive path fed one recorded session in any grouping of its bytes:
+// the screen ends up with the same lines, byte for byte, as when every
+// recorded block arrives whole. The fuzzer's input only decides where the
+// blocks are cut.
+#include "platform/comm.h"
+#include "platform/serialdevice.h"
+#include "terminal/receivepath.h"
+#include "terminal/screen.h"
+#include "terminal/session.h"
+#include "terminal/statusline.h"
+#include "terminal/terminalstate.h"
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+class NoDevice : public SerialDevice
+{
+public:
+    bool open(const QString &, const LineSettings &, QString *) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    void apply(const LineSettings &) override {}
+    void write(const QByteArray &) override {}
+    QByteArray readAll() override { return {}; }
+    void discardInput() override {}
+    LineSettings lineSettings() const override { return {}; }
+};
+
+class NoStatus : public StatusLine
+{
+public:
+    void setStatus(const QString &) override {}
+    QString status() const override { return {}; }
+};
+
+// As the controller sent it: each block ends where the controller waited
+// for the operator.
+const QList<QByteArray> kRecorded = {
+    "print 1+2\r\n3\r\n\r\n>",
+    "10 print \"\x87\xA0\xE0\xEF\xA4\"\r\n\r\n>",
+    "list\r\n10 print \"\x87\xA0\xE0\xEF\xA4\"\r\n20 for i=1 to 3\r\n30 print i\r\n40 next i\r\n\r\n>",
+    "run\r\n\x87\xA0\xE0\xEF\xA4\r\n1\r\n2\r\n3\r\n\r\n>",
+    "FOO\r\nUnknown command: FOO\r\n\r\n>",
+    "\r\n>",
+    "20 input x\r\n\r\n>",
+    "run\r\n?",
+    "5\r\n\r\n>",
+    "print \"a\tb\"\r\nabc",
+};
+
+QStringList feed(const QList<QByteArray> &blocks)
+{
+    TerminalState state;
+    state.ScreenLines = 1000;
+    NoStatus status;
+    TnrComm comm(std::make_unique<NoDevice>());
+    ControllerSession session(comm, status);
+    Screen screen;
+    ReceivePath path(state, session, screen);
+    for (const QByteArray &b : blocks)
+        path.CommAfterReceive(b.constData(), quint32(b.size()));
+    QStringList out = screen.lines();
+    out << QString::fromLatin1(session.RxText.toHex());
+    return out;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_receivepath";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+    static const QStringList whole = feed(kRecorded);
+
+    QList<QByteArray> cut;
+    size_t at = 0;
+    for (const QByteArray &block : kRecorded) {
+        qsizetype pos = 0;
+        while (pos < block.size()) {
+            const qsizetype len = size ? 1 + data[at++ % size] % 16 : block.size();
+            cut << block.mid(pos, len);
+            pos += len;
+        }
+    }
+    if (feed(cut) != whole)
+        std::abort();
+    return 0;
+}
