@@ -82,6 +82,8 @@ private slots:
     void refusedDuringAnotherExchange();
     void programOfTheReceivedBytes_data();
     void programOfTheReceivedBytes();
+    void waitCountsSilenceBetweenBytes_data();
+    void waitCountsSilenceBetweenBytes();
 };
 
 void TestListing::listedAndSaved_data()
@@ -290,6 +292,40 @@ void TestListing::programOfTheReceivedBytes()
     QFETCH(QByteArray, received);
     QFETCH(QByteArray, program);
     QCOMPARE(ProgramListing::programOf(received), program);
+}
+
+void TestListing::waitCountsSilenceBetweenBytes_data()
+{
+    QTest::addColumn<bool>("whileTalking");
+    QTest::addColumn<ControllerSession::Reply>("reply");
+    QTest::newRow("one reply period in all") << false << ControllerSession::Reply::TimedOut;
+    QTest::newRow("a reply period between bytes") << true << ControllerSession::Reply::Arrived;
+}
+
+void TestListing::waitCountsSilenceBetweenBytes()
+{
+    // Under a receive handler of its own, which leaves the timer alone,
+    // the answer comes in blocks 300 ms apart and takes 1.2 s in all.
+    QFETCH(bool, whileTalking);
+    QFETCH(ControllerSession::Reply, reply);
+    Rig rig;
+    ControllerSession &session = rig.session();
+    QByteArray received;
+    session.useReceiver([&](const char *b, quint32 n) {
+        received.append(b, n);
+        session.PromptSeen = received.endsWith("\r\n>");
+    });
+    rig.fake().onByte = [&rig](char) {
+        for (int i = 1; i <= 4; ++i)
+            QTimer::singleShot(300 * i, &rig.w(), [&rig, i] {
+                rig.fake().deliver(i < 4 ? QByteArray("line\r\n") : QByteArray("\r\n>"));
+            });
+    };
+    using Await = ControllerSession::Await;
+    const auto r = whileTalking ? session.exchangeWhileTalking("\r", Await::Prompt)
+                                : session.exchange("\r", Await::Prompt);
+    session.restoreTerminalReceiver();
+    QCOMPARE(r, reply);
 }
 
 QTEST_MAIN(TestListing)
