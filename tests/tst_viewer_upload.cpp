@@ -37,7 +37,8 @@ private slots:
     void emptyViewerUploadsNothing();
     void uploadCaptionNamesTheLastFileChosen_data();
     void uploadCaptionNamesTheLastFileChosen();
-    void characterOutside866Refused();
+    void textRefused_data();
+    void textRefused();
     void failedUploadReturnsToTheTerminal();
     void secondUploadRefused();
 };
@@ -69,6 +70,8 @@ void TestViewerUpload::programBytesRoundTrip_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1251 {\\b 10 PRINT \"\\'cf\\'f0\\'e8\"}\\par 20 END\\par}")
         << QStringLiteral("10 PRINT \"При\"\n20 END\n")
         << QByteArray("\x03" "10 PRINT \"\x8F\xE0\xA8\"\r20 END\r");
+    QTest::newRow("end mark of an old editor dropped") << QByteArray("10 A=1\r\n\x1A")
+        << QStringLiteral("10 A=1\n\x1A") << QByteArray("\x03" "10 A=1\r");
     QTest::newRow("lone CR and LF, tab kept") << QByteArray("10 A=1\t\r20 B=2\n30 C=3")
         << QStringLiteral("10 A=1\t\n20 B=2\n30 C=3") << QByteArray("\x03" "10 A=1\t\r20 B=2\r30 C=3\r");
 }
@@ -141,17 +144,27 @@ void TestViewerUpload::uploadCaptionNamesTheLastFileChosen()
     QCOMPARE(rig.ui().Label1->text(), kExpectCommand);
 }
 
-void TestViewerUpload::characterOutside866Refused()
+void TestViewerUpload::textRefused_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a character outside 866") << QStringLiteral("10 PRINT 1\n20 PRINT \"5 €\"")
+        << codepage::unmappableMessage({U'€', 2, 13});
+    QTest::newRow("a zero byte") << QStringLiteral("10 PRINT 1\n20 A=1\n30 B%1=2").arg(QChar(0))
+        << QStringLiteral("Текст не похож на программу: в строке 3 байт 0x00.\nНичего не отправлено.");
+}
+
+void TestViewerUpload::textRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
     Rig rig;
     const QString prog = writeFile(rig.path("prog.bas"), kProgramFile);
     rig.dialogs.openAnswers << prog;
     trigger(rig, "pmVievFile");
-    rig.ui().MViev->setPlainText(QStringLiteral("10 PRINT 1\n20 PRINT \"5 €\""));
+    rig.ui().MViev->setPlainText(text); // as if typed
     trigger(rig, "pmViev_LoadFile");
-    QCOMPARE(rig.dialogs.messages,
-             QStringList{codepage::unmappableMessage({U'€', 2, 13})});
-    QVERIFY(rig.dialogs.messages[0].contains(QStringLiteral("Строка 2")));
+    QCOMPARE(rig.dialogs.messages, QStringList{message});
     QVERIFY(rig.fake().sent.isEmpty());
     // Nothing started: the viewer and its caption stay.
     QVERIFY(rig.ui().MViev->isVisible());

@@ -105,9 +105,19 @@ void Viewer::pmViev_LoadFileClick()
         m_dialogs.message(codepage::unmappableMessage(bad));
         return;
     }
+    // A binary file shown in the viewer would go out up to its first zero
+    // byte and still count as uploaded.
+    if (const auto badByte = programtext::findBadByte(*oem)) {
+        m_dialogs.message(QStringLiteral("Текст не похож на программу: в строке %1 байт 0x%2.\n"
+                                         "Ничего не отправлено.")
+                              .arg(badByte->line)
+                              .arg(int(badByte->byte), 2, 16, QLatin1Char('0')));
+        return;
+    }
     m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
     auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    m_state.LoadLines = std::make_unique<QList<QByteArray>>(programtext::splitLines(*oem));
+    m_state.LoadLines = std::make_unique<QList<QByteArray>>(
+        programtext::splitLines(programtext::withoutEndMarks(*oem)));
     auto release = qScopeGuard([this] { m_state.LoadLines.reset(); });
     // A window that closes says nothing more.
     if (!m_uploader.SendBuf() && !m_session.isShutdown()) {
