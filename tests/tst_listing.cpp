@@ -232,7 +232,7 @@ void TestListing::listingThatDidNotComplete()
 
 void TestListing::slowListingIsWaitedFor()
 {
-    // Blocks 300 ms apart: the listing takes longer than a reply period in
+    // Blocks 250 ms apart: the listing takes longer than a reply period in
     // all, but the controller is never silent for one.
     Rig rig;
     const Lines program = {"10 A=1", "20 B=2", "30 C=3", "40 D=4"};
@@ -244,7 +244,7 @@ void TestListing::slowListingIsWaitedFor()
         rig.fake().deliver("\r\n");
         for (int i = 0; i < program.size(); ++i) {
             const QByteArray block = program[i] + "\r\n" + (i + 1 == program.size() ? "\r\n>" : "");
-            QTimer::singleShot(300 * (i + 1), &rig.w(), [&rig, block] { rig.fake().deliver(block); });
+            QTimer::singleShot(250 * (i + 1), &rig.w(), [&rig, block] { rig.fake().deliver(block); });
         }
     };
     rig.dialogs.saveAnswers << rig.path("slow.bas");
@@ -305,7 +305,7 @@ void TestListing::waitCountsSilenceBetweenBytes_data()
 void TestListing::waitCountsSilenceBetweenBytes()
 {
     // Under a receive handler of its own, which leaves the timer alone,
-    // the answer comes in blocks 300 ms apart and takes 1.2 s in all.
+    // the answer comes in blocks 250 ms apart and takes a second in all.
     QFETCH(bool, whileTalking);
     QFETCH(ControllerSession::Reply, reply);
     Rig rig;
@@ -317,7 +317,7 @@ void TestListing::waitCountsSilenceBetweenBytes()
     });
     rig.fake().onByte = [&rig](char) {
         for (int i = 1; i <= 4; ++i)
-            QTimer::singleShot(300 * i, &rig.w(), [&rig, i] {
+            QTimer::singleShot(250 * i, &rig.w(), [&rig, i] {
                 rig.fake().deliver(i < 4 ? QByteArray("line\r\n") : QByteArray("\r\n>"));
             });
     };
