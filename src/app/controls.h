@@ -1,6 +1,7 @@
 #pragma once
 // The controls of the main window. The window owns them and the view owner
 // acts on them; collaborators below the window never see this table.
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -38,4 +39,6 @@ struct Controls
     QToolButton *spNew = nullptr;
     QToolButton *spLoad = nullptr;
     QMenu *PM_Trm = nullptr;
+    QMenu *PM_Viev = nullptr;
+    QAction *pmViev_LoadFile = nullptr;
 };

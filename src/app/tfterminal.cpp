@@ -14,6 +14,9 @@
 #include "terminal/screen.h"
 #include "terminal/session.h"
 #include "terminal/statusbar.h"
+#include "viewer/listing.h"
+#include "viewer/viewer.h"
+#include "viewer/vieweredit.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -44,7 +48,7 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_commandLine = std::make_unique<CommandLine>(
         st, *m_session, *m_sender, d, *m_ui.edt, *m_views,
         CommandLineActions{
-            [] {}, // the help page comes with the viewer
+            [this] { m_viewer->showHelpFromCommandLine(); },
             [this] { m_sources->pmLoadFileClick(); },
             [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
         });
@@ -52,6 +56,9 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
                                                 *m_views);
     m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
+    m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
+                                        *m_views, m_ctx.paths.hlp);
+    m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
@@ -74,7 +81,9 @@ TFTerminal::~TFTerminal()
 
 QAction *TFTerminal::menuItem(const QString &name) const
 {
-    return m_ui.PM_Trm->findChild<QAction *>(name);
+    if (QAction *a = m_ui.PM_Trm->findChild<QAction *>(name))
+        return a;
+    return m_ui.PM_Viev->findChild<QAction *>(name);
 }
 
 void TFTerminal::wire()
@@ -109,6 +118,23 @@ void TFTerminal::wire()
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
     onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
     onItem("N7", [this] { m_sources->N7Click(); });
+    onItem("pmVievFile", [this] { m_viewer->pmVievFileClick(); });
+    onItem("SaveProgrAs", [this] { m_listing->SaveProgrAsClick(); });
+
+    QTextEdit *viewer = m_ui.MViev;
+    onItem("pmViev_Close", [this] { m_viewer->pmViev_CloseClick(); });
+    onItem("pmViev_LoadFile", [this] { m_viewer->pmViev_LoadFileClick(); });
+    onItem("N8", [viewer] { viewer->undo(); });
+    onItem("pmVievCopy", [viewer] { viewer->copy(); });
+    onItem("pmVievPaste", [viewer] { viewer->paste(); });
+    onItem("pmSelectAll", [viewer] { viewer->selectAll(); });
+    viewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewer, &QWidget::customContextMenuRequested, this,
+            [this, viewer](const QPoint &p) { m_ui.PM_Viev->popup(viewer->viewport()->mapToGlobal(p)); });
+    connect(static_cast<ViewerEdit *>(viewer), &ViewerEdit::keyReleased, this,
+            [this, &d](int key, Qt::KeyboardModifiers, bool *handled) {
+                d.guard([&] { *handled = m_viewer->MVievKeyUp(key); });
+            });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -173,8 +199,16 @@ void TFTerminal::FormClose()
 
 void TFTerminal::TCChange(int index)
 {
-    if (index == 0)
-        ShowTerminalMode();
+    switch (index) {
+    case 0: ShowTerminalMode(); break;
+    case 1:
+        m_viewer->pmVievFileClick();
+        // Hidden again when the open dialog was cancelled.
+        m_views->focusViewer();
+        break;
+    case 4: m_viewer->ShowHelpMode(); break;
+    default: break;
+    }
 }
 
 void TFTerminal::ShowTerminalMode()

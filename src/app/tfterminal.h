@@ -2,7 +2,8 @@
 // The main window: a thin form that owns the controls and wires them to one
 // collaborator per concern: the view owner, the controller session, the
 // receive path, the line sender, the command line, the upload, the port
-// settings and the window-wide keys. The working state lives in AppContext.
+// settings, the viewer with the help page, the program listing and the
+// window-wide keys. The working state lives in AppContext.
 #include "controls.h"
 #include <QWidget>
 #include <memory>
@@ -16,6 +17,8 @@ class CommandLine;
 class Uploader;
 class UploadSources;
 class PortCommands;
+class Viewer;
+class ProgramListing;
 class WindowKeys;
 class QAction;
 
@@ -40,6 +43,9 @@ public:
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
     PortCommands &portCommands() { return *m_port; }
+    Viewer &viewer() { return *m_viewer; }
+    ProgramListing &listing() { return *m_listing; }
+    // A command of the main menu or of the viewer menu, by its name.
     QAction *menuItem(const QString &name) const;
 
     // Event handlers of the form.
@@ -80,5 +86,7 @@ private:
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
     std::unique_ptr<PortCommands> m_port;
+    std::unique_ptr<Viewer> m_viewer;
+    std::unique_ptr<ProgramListing> m_listing;
     WindowKeys *m_keys = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
+#include "viewer/vieweredit.h"
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -98,7 +99,7 @@ void TFTerminal::buildControls()
     m_ui.Mterm = named(new Screen(m_ui.Panel1), "Mterm");
     screenArea->addWidget(m_ui.Mterm, 1);
     m_ui.Mterm->installEventFilter(this);
-    m_ui.MViev = named(new QTextEdit(m_ui.Panel1), "MViev");
+    m_ui.MViev = named(new ViewerEdit(m_ui.Panel1), "MViev");
     m_ui.MViev->setFont(fixedsysFont(Screen::FontHeight));
     m_ui.MViev->setLineWrapMode(QTextEdit::NoWrap);
     m_ui.MViev->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -219,4 +220,15 @@ void TFTerminal::buildMenu()
     item(pm, "SaveProgrAs", QStringLiteral("Сохранить программу как..."), icons::save());
     pm->addSeparator();
     item(pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
+
+    auto *pv = m_ui.PM_Viev = named(new QMenu(this), "PM_Viev");
+    item(pv, "pmViev_Close", QStringLiteral("Открыть файл"));
+    m_ui.pmViev_LoadFile = item(pv, "pmViev_LoadFile", QStringLiteral("Загрузить"));
+    pv->addSeparator()->setObjectName(QStringLiteral("N1"));
+    item(pv, "N8", QStringLiteral("Отменить"));
+    pv->addSeparator()->setObjectName(QStringLiteral("N11"));
+    item(pv, "pmVievCopy", QStringLiteral("Копировать"));
+    item(pv, "pmVievPaste", QStringLiteral("Вставить"));
+    pv->addSeparator()->setObjectName(QStringLiteral("N14"));
+    item(pv, "pmSelectAll", QStringLiteral("Выделить все"));
 }

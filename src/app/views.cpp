@@ -2,6 +2,7 @@
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
+#include "viewer/richtext.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <functional>
@@ -39,7 +42,114 @@ void Views::restoreCaptions()
 
 void Views::setViewerText(const QString &text)
 {
-    m_ui.MViev->setPlainText(text);
+    setViewerPlainText(text);
+}
+
+void Views::setViewerPlainText(const QString &text)
+{
+    // Through the document: the edit would give the whole text the format
+    // under its cursor, a heading of the help page for one.
+    m_ui.MViev->document()->setPlainText(text);
+    m_ui.MViev->setTextCursor(QTextCursor(m_ui.MViev->document()));
+}
+
+void Views::setViewerRichText(const QByteArray &rtf)
+{
+    richtext::readRtf(rtf, m_ui.MViev->document());
+    m_ui.MViev->setTextCursor(QTextCursor(m_ui.MViev->document()));
+}
+
+bool Views::viewerEmpty() const
+{
+    return m_ui.MViev->document()->isEmpty();
+}
+
+QString Views::viewerText() const
+{
+    // The raw text: the plain one would turn the no-break space, a letter
+    // of the controller's code page, into an ordinary space.
+    QString text = m_ui.MViev->document()->toRawText();
+    for (QChar &c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return text;
+}
+
+void Views::setScreenCaption(const QString &text)
+{
+    m_ui.Label2->setText(text);
+}
+
+void Views::focusViewer()
+{
+    if (m_ui.MViev->isVisibleTo(m_ui.form))
+        m_ui.MViev->setFocus();
+}
+
+void Views::popupViewerMenu()
+{
+    m_ui.PM_Viev->popup(m_ui.form->frameGeometry().topLeft() + QPoint(100, 150));
+}
+
+void Views::ShowViewerMode()
+{
+    m_ui.Panel3->show();
+    m_ui.Mterm->hide();
+    m_ui.lbMac->hide();
+    m_ui.MViev->show();
+    m_ui.edt->show();
+    m_ui.edt->setEnabled(false);
+    m_ui.edtMac->hide();
+    for (QToolButton *sp : {m_ui.spRun, m_ui.spCont, m_ui.spNew, m_ui.spLoad})
+        sp->setEnabled(false);
+    m_ui.spStop->setEnabled(true);
+    m_ui.pmViev_LoadFile->setVisible(true);
+    m_ui.TC->repaint();
+}
+
+void Views::hideSpeedButtons()
+{
+    m_ui.Panel3->hide();
+}
+
+void Views::ShowHelpMode(HelpEntry from)
+{
+    m_ui.edt->setEnabled(false);
+    m_ui.Mterm->hide();
+    m_ui.MViev->show();
+    if (from == HelpEntry::Tab)
+        m_ui.lbMac->hide();
+    setCaptions(kHelpCaption, QString());
+    // Shown again while the help page is up, the notice is not the text to
+    // go back to.
+    if (status() != kHelpStatus)
+        SavedStatus = status();
+    setStatus(kHelpStatus);
+    m_ui.pmViev_LoadFile->setVisible(false);
+    if (from == HelpEntry::CommandLine)
+        m_ui.MViev->setFocus();
+}
+
+void Views::leaveViewer()
+{
+    ShowTerminalMode();
+    selectTab(0);
+    setStatus(SavedStatus);
+}
+
+void Views::clearScreen()
+{
+    m_ui.Mterm->clear();
+}
+
+QString Views::screenTopLine() const
+{
+    return m_ui.Mterm->line(0);
+}
+
+void Views::removeScreenTopLine()
+{
+    m_ui.Mterm->removeFirst();
 }
 
 void Views::setWindowCaption(const QString &title)

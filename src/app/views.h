@@ -1,9 +1,11 @@
 #pragma once
 // The window's visible state: which view is shown, the speed buttons, the
 // two captions, the status bar with SavedStatus, and the busy look of an
-// upload. Collaborators reach it through StatusLine and WindowLook.
+// upload. Collaborators reach it through StatusLine, WindowLook,
+// ViewerWindow and ScreenLines.
 #include "controls.h"
 #include "terminal/statusline.h"
+#include "viewer/viewerwindow.h"
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,8 +14,10 @@ class QAction;
 
 inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
 inline const QString kCommandCaption = QStringLiteral("Командная строка");
+inline const QString kHelpCaption = QStringLiteral("Справка по терминалу");
+inline const QString kHelpStatus = QStringLiteral("<Esc> - выход");
 
-class Views : public StatusLine, public WindowLook
+class Views : public StatusLine, public WindowLook, public ViewerWindow, public ScreenLines
 {
 public:
     explicit Views(const Controls &ui);
@@ -31,11 +35,29 @@ public:
     void setViewerText(const QString &text) override;
     void setWindowCaption(const QString &title) override;
 
+    // ViewerWindow
+    void ShowViewerMode() override;
+    void ShowHelpMode(HelpEntry from) override;
+    void hideSpeedButtons() override;
+    void leaveViewer() override;
+    // Selecting a tab from code does not run the tab control's change handler.
+    void selectTab(int index) override;
+    void setScreenCaption(const QString &text) override;
+    void focusViewer() override;
+    void popupViewerMenu() override;
+    bool viewerEmpty() const override;
+    QString viewerText() const override;
+    void setViewerPlainText(const QString &text) override;
+    void setViewerRichText(const QByteArray &rtf) override;
+
+    // ScreenLines
+    void clearScreen() override;
+    QString screenTopLine() const override;
+    void removeScreenTopLine() override;
+
     bool isBusy() const { return m_busy; }
 
     void ShowTerminalMode();
-    // Selecting a tab from code does not run the tab control's change handler.
-    void selectTab(int index);
     // Puts the command line's captions and geometry in place after a resize.
     void layoutCommandLine();
 

@@ -2,6 +2,7 @@
 #include "statusline.h"
 #include "platform/comm.h"
 #include "platform/wait.h"
+#include <QScopeGuard>
 #include <QTimer>
 
 bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
@@ -85,6 +86,8 @@ void ControllerSession::replay(const QByteArray &bytes)
 
 void ControllerSession::deliver(const char *buffer, quint32 received)
 {
+    if (m_restartOnBytes && m_timer->isActive())
+        m_timer->start();
     if (m_receiver)
         m_receiver(buffer, received);
 }
@@ -98,6 +101,17 @@ void ControllerSession::onTimer()
 
 ControllerSession::Reply ControllerSession::exchange(const QByteArray &bytes, Await what)
 {
+    return wait(bytes, what, false);
+}
+
+ControllerSession::Reply ControllerSession::exchangeWhileTalking(const QByteArray &bytes, Await what)
+{
+    return wait(bytes, what, true);
+}
+
+ControllerSession::Reply ControllerSession::wait(const QByteArray &bytes, Await what,
+                                                 bool silenceBetweenBytes)
+{
     if (m_shutdown)
         return Reply::Shutdown;
     if (!m_comm.Active())
@@ -105,6 +119,8 @@ ControllerSession::Reply ControllerSession::exchange(const QByteArray &bytes, Aw
     bool &flag = what == Await::Byte ? RxSeen : PromptSeen;
     flag = false;
     ProtectTimeout = false;
+    m_restartOnBytes = silenceBetweenBytes;
+    auto plain = qScopeGuard([this] { m_restartOnBytes = false; });
     m_timer->start();
     m_comm.SendString(bytes);
     waitUntil([&] { return flag || ProtectTimeout || m_shutdown || !m_comm.Active(); });

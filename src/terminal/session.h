@@ -80,6 +80,10 @@ public:
     // silent for ReplyTimeoutMs, the port goes away or the window closes.
     // An answer that came counts even when the timer rang after it.
     Reply exchange(const QByteArray &bytes, Await what);
+    // The same wait for an answer of any length, such as a listing: every
+    // block that arrives starts a fresh reply period, so the wait fails only
+    // when the controller stays silent for ReplyTimeoutMs between bytes.
+    Reply exchangeWhileTalking(const QByteArray &bytes, Await what);
     // Sends and leaves the timer running without waiting: it rings after the
     // answer's last byte and shows an unfinished last line.
     void sendArmed(const QByteArray &bytes);
@@ -102,6 +106,7 @@ signals:
 private:
     void onTimer();
     void deliver(const char *buffer, quint32 received);
+    Reply wait(const QByteArray &bytes, Await what, bool silenceBetweenBytes);
 
     TnrComm &m_comm;
     StatusLine &m_status;
@@ -110,6 +115,7 @@ private:
     Receiver m_receiver;
     Holder m_holder = Holder::None;
     bool m_shutdown = false;
+    bool m_restartOnBytes = false;
 };
 
 // Latin A-Z equal to a-z, every other byte compared exactly.

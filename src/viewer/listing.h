@@ -1,0 +1,50 @@
+#pragma once
+// "Сохранить программу как...": the controller lists its program on a
+// cleared screen, and a listing that came whole can be saved as a program
+// file. The file is made from the bytes received, not from the screen, so
+// a program longer than the screen holds is saved whole.
+#include "platform/dialogs.h"
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+struct TerminalState;
+class ControllerSession;
+class LineSender;
+class StatusLine;
+class ScreenLines;
+
+class ProgramListing
+{
+public:
+    ProgramListing(TerminalState &state, ControllerSession &session, LineSender &sender,
+                   Dialogs &dialogs, StatusLine &status, ScreenLines &screen);
+
+    void SaveProgrAsClick();
+
+    // The program's lines in what the controller sent after the CR of
+    // "list": the end of the echoed line before them and the prompt after
+    // them cut off, every line ended by CR LF as sent.
+    static QByteArray programOf(const QByteArray &received);
+    // The file replaced whole or left as it was; false with the reason.
+    static bool writeWhole(const QString &path, const QByteArray &bytes, QString *error);
+
+private:
+    // The listing's program; nullopt when it did not complete, after a
+    // status text that says why.
+    std::optional<QByteArray> list();
+    void save(const QByteArray &program);
+    void dropEchoLine();
+
+    TerminalState &m_state;
+    ControllerSession &m_session;
+    LineSender &m_sender;
+    Dialogs &m_dialogs;
+    StatusLine &m_status;
+    ScreenLines &m_screen;
+    // The save dialog keeps the name last chosen in it.
+    SaveDialog m_SvD1;
+};
+
+inline const QString kSaveProgramTitle = QStringLiteral("Сохранение программы");
+inline const QString kSaveProgramFilter = QStringLiteral("Файлы программы [*.bas]|*.bas");

@@ -1,0 +1,162 @@
+#include "viewer.h"
+#include "richtext.h"
+#include "viewerwindow.h"
+#include "loader/programtext.h"
+#include "loader/uploader.h"
+#include "loader/uploadsources.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+#include "terminal/session.h"
+#include "terminal/statusline.h"
+#include "terminal/terminalstate.h"
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace {
+const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
+const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
+
+// The help page is ours and comes as Rich Text; a plain one written on
+// this system is UTF-8, one brought from the old one is in 1251.
+QString plainHelpText(const QByteArray &bytes)
+{
+    if (codepage::isUtf8Program(bytes)) {
+        QByteArray text = bytes;
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        return QString::fromUtf8(text);
+    }
+    return codepage::ansiToUnicode(bytes);
+}
+// What a program file shows as: a Rich Text file as its plain text, a UTF-8
+// file decoded, any other file as code page 866 byte for byte, so that an
+// unedited text goes back as the file's own bytes.
+QString programFileText(const QByteArray &bytes)
+{
+    if (richtext::looksLikeRtf(bytes))
+        return richtext::rtfToPlainText(bytes);
+    return codepage::programBytesToText(bytes);
+}
+} // namespace
+
+Viewer::Viewer(TerminalState &state, ControllerSession &session, Uploader &uploader,
+               Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look,
+               ViewerWindow &window, QString helpPath)
+    : m_state(state), m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP),
+      m_status(status), m_look(look), m_window(window), m_helpPath(std::move(helpPath))
+{
+}
+
+std::optional<QByteArray> Viewer::read(const QString &path)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!programtext::readFile(path, &bytes, &reason)) {
+        m_dialogs.message(QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool Viewer::loadProgramFile(const QString &path)
+{
+    const auto bytes = read(path);
+    if (!bytes)
+        return false;
+    m_window.setViewerPlainText(programFileText(*bytes));
+    return true;
+}
+
+void Viewer::pmVievFileClick()
+{
+    m_window.selectTab(1);
+    m_OP.Title = kViewTitle;
+    m_window.ShowViewerMode();
+    if (!m_window.viewerEmpty())
+        return;
+    if (!m_dialogs.openFile(m_OP)) {
+        m_look.showTerminal();
+        return;
+    }
+    if (loadProgramFile(m_OP.FileName))
+        m_window.setScreenCaption(kViewingCaption + m_OP.FileName);
+}
+
+void Viewer::pmViev_CloseClick()
+{
+    m_OP.Title = kViewTitle;
+    if (m_dialogs.openFile(m_OP))
+        loadProgramFile(m_OP.FileName);
+}
+
+void Viewer::pmViev_LoadFileClick()
+{
+    // The lines and the receive handler belong to the upload that runs; the
+    // viewer and its menu stay usable meanwhile.
+    if (m_session.busy()) {
+        m_status.setStatus(m_session.refusalText());
+        return;
+    }
+    // Sent in the controller's code page or not at all: a character it has
+    // no byte for would arrive as something else.
+    codepage::Unmappable bad;
+    const auto oem = codepage::unicodeToOem866(m_window.viewerText(), &bad);
+    if (!oem) {
+        m_dialogs.message(codepage::unmappableMessage(bad));
+        return;
+    }
+    // A binary file shown in the viewer would go out up to its first zero
+    // byte and still count as uploaded.
+    if (const auto badByte = programtext::findBadByte(*oem)) {
+        m_dialogs.message(QStringLiteral("Текст не похож на программу: в строке %1 байт 0x%2.\n"
+                                         "Ничего не отправлено.")
+                              .arg(badByte->line)
+                              .arg(int(badByte->byte), 2, 16, QLatin1Char('0')));
+        return;
+    }
+    m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
+    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
+    m_state.LoadLines = std::make_unique<QList<QByteArray>>(
+        programtext::splitLines(programtext::withoutEndMarks(*oem)));
+    auto release = qScopeGuard([this] { m_state.LoadLines.reset(); });
+    // A window that closes says nothing more.
+    if (!m_uploader.SendBuf() && !m_session.isShutdown()) {
+        m_dialogs.message(kUploadInterrupted);
+        m_look.showTerminal();
+    }
+}
+
+bool Viewer::MVievKeyUp(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape: m_window.leaveViewer(); return true;
+    case Qt::Key_F2: m_window.popupViewerMenu(); return true;
+    default: return false;
+    }
+}
+
+void Viewer::ShowHelpMode()
+{
+    m_window.hideSpeedButtons();
+    showHelp(HelpEntry::Tab);
+}
+
+void Viewer::showHelpFromCommandLine()
+{
+    showHelp(HelpEntry::CommandLine);
+}
+
+bool Viewer::showHelp(HelpEntry from)
+{
+    if (!QFileInfo(m_helpPath).isFile())
+        return false;
+    const auto bytes = read(m_helpPath);
+    if (!bytes)
+        return false;
+    m_window.ShowHelpMode(from);
+    if (richtext::looksLikeRtf(*bytes))
+        m_window.setViewerRichText(*bytes);
+    else
+        m_window.setViewerPlainText(plainHelpText(*bytes));
+    return true;
+}

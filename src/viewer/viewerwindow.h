@@ -1,0 +1,54 @@
+#pragma once
+// What the viewer, the help page and the program listing ask of the window.
+// The window's view owner implements these; nothing here holds a widget.
+#include <QByteArray>
+#include <QString>
+
+// Where the help page was asked for: its tab, or F1 in the command line.
+enum class HelpEntry { Tab, CommandLine };
+
+class ViewerWindow
+{
+public:
+    virtual ~ViewerWindow() = default;
+
+    // The viewer in place of the screen; the command line stays in sight but
+    // locked, of the speed buttons only the stop button works, and the
+    // viewer menu offers "Загрузить".
+    virtual void ShowViewerMode() = 0;
+    // The help page in place of the screen under its caption, the status
+    // text kept for the way back and "<Esc> - выход" shown instead, the
+    // viewer menu without "Загрузить". From the tab the quick-call list goes
+    // too; from the command line the viewer takes the focus.
+    virtual void ShowHelpMode(HelpEntry from) = 0;
+    virtual void hideSpeedButtons() = 0;
+    // Esc in the viewer: the terminal view on its first tab, the status text
+    // from before the help page.
+    virtual void leaveViewer() = 0;
+    // Selecting a tab from code runs none of the tabs' commands.
+    virtual void selectTab(int index) = 0;
+    virtual void setScreenCaption(const QString &text) = 0;
+    // When the viewer is shown.
+    virtual void focusViewer() = 0;
+    // The viewer menu, opened from the keyboard.
+    virtual void popupViewerMenu() = 0;
+
+    // The viewer's one text, shared by files and the help page.
+    virtual bool viewerEmpty() const = 0;
+    // Every character as it stands, lines ended by '\n'.
+    virtual QString viewerText() const = 0;
+    virtual void setViewerPlainText(const QString &text) = 0;
+    virtual void setViewerRichText(const QByteArray &rtf) = 0;
+};
+
+// The terminal screen as the listing needs it: emptied before, the echoed
+// command taken off the top after.
+class ScreenLines
+{
+public:
+    virtual ~ScreenLines() = default;
+    virtual void clearScreen() = 0;
+    // Empty when the screen is.
+    virtual QString screenTopLine() const = 0;
+    virtual void removeScreenTopLine() = 0;
+};
