@@ -5,6 +5,8 @@
 #include "loader/uploader.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
+#include <QLabel>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +20,7 @@ private slots:
     void closeDuringUpload();
     void closeDuringCommandEndsTheWait();
     void oneExchangeAtATime();
+    void viewSwitchDuringUploadKeepsTheLock();
     void rejectedLinesAreReported();
     void directCommandOutputIsNoRejection();
 };
@@ -102,6 +105,29 @@ void TestSession::oneExchangeAtATime()
     QCOMPARE(statusOfCommand, kBusyText);
     QCOMPARE(rig.fake().sent, QByteArray("print 1\r"));
     QVERIFY(!rig.session().busy());
+}
+
+void TestSession::viewSwitchDuringUploadKeepsTheLock()
+{
+    Rig rig;
+    bool enabledAfterSwitch = true;
+    QString captionAfterSwitch;
+    rig.fake().onByte = [&](char b) {
+        if (rig.fake().sent == QByteArray("\x03" "10"))
+            QTimer::singleShot(0, &rig.w(), [&] {
+                rig.ui().TC->setCurrentIndex(1);
+                rig.ui().TC->setCurrentIndex(0); // the tab "Терминал"
+                enabledAfterSwitch = rig.ui().edt->isEnabled();
+                captionAfterSwitch = rig.ui().Label2->text();
+            });
+        rig.fake().react(b);
+    };
+    rig.ui().Label2->setText(QStringLiteral("Загрузка файла: x.bas"));
+    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
+    QVERIFY(rig.w().uploader().SendBuf());
+    QVERIFY(!enabledAfterSwitch);
+    QCOMPARE(captionAfterSwitch, QStringLiteral("Загрузка файла: x.bas"));
+    QVERIFY(rig.ui().edt->isEnabled());
 }
 
 void TestSession::rejectedLinesAreReported()

@@ -171,7 +171,9 @@ void Views::showTerminal()
 
 void Views::ShowTerminalMode()
 {
-    m_ui.edt->setEnabled(true);
+    // A view switched during an upload (the tab, Esc in the viewer) shows
+    // the screen but leaves the upload's lock and captions in place.
+    m_ui.edt->setEnabled(!m_busy);
     m_ui.edt->show();
     m_ui.edtMac->hide();
     m_ui.Panel3->show();
@@ -180,7 +182,8 @@ void Views::ShowTerminalMode()
     m_ui.Mterm->show();
     m_ui.MViev->hide();
     m_ui.lbMac->hide();
-    restoreCaptions();
+    if (!m_busy)
+        restoreCaptions();
     m_ui.edt->setFocus();
 }
 

@@ -50,7 +50,9 @@ void ControllerSession::Token::release()
 ControllerSession::Token ControllerSession::take(Holder who)
 {
     if (busy()) {
-        m_status.setStatus(refusalText());
+        // A second upload is told so; anything else meets the plain refusal.
+        m_status.setStatus(m_holder == Holder::Upload && who == Holder::Upload ? kUploadBusyText
+                                                                                : kBusyText);
         return Token();
     }
     m_holder = who;
