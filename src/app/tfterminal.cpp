@@ -1,8 +1,10 @@
 #include "tfterminal.h"
 #include "appcontext.h"
+#include "icons.h"
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
+#include "browser/tfbrowser.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
@@ -53,6 +55,8 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
                                                 *m_views);
     m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
+    m_browser = std::make_unique<TFBrowser>(st, *m_session, *m_sender, *m_ui.Mterm, d, this);
+    m_browser->setWindowIcon(icons::monitor());
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
@@ -110,6 +114,8 @@ void TFTerminal::wire()
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
     onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
     onItem("N7", [this] { m_sources->N7Click(); });
+    onItem("pmMon", [this] { pmMonClick(); });
+    onItem("N15", [this] { N15Click(); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -173,8 +179,24 @@ void TFTerminal::FormClose()
 
 void TFTerminal::TCChange(int index)
 {
-    if (index == 0)
+    if (index == 0) {
         ShowTerminalMode();
+    } else if (index == 3) {
+        m_views->hideSpeedButtons();
+        pmMonClick();
+    }
+}
+
+void TFTerminal::pmMonClick()
+{
+    m_browser->open();
+    m_views->showTerminal();
+}
+
+void TFTerminal::N15Click()
+{
+    m_views->hideSpeedButtons();
+    pmMonClick();
 }
 
 void TFTerminal::ShowTerminalMode()

@@ -17,6 +17,7 @@ class Uploader;
 class UploadSources;
 class PortCommands;
 class WindowKeys;
+class TFBrowser;
 class QAction;
 
 inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
@@ -40,6 +41,7 @@ public:
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
     PortCommands &portCommands() { return *m_port; }
+    TFBrowser &browser() { return *m_browser; }
     QAction *menuItem(const QString &name) const;
 
     // Event handlers of the form.
@@ -49,6 +51,9 @@ public:
     void FormClose();
     void TCChange(int index);
     void ShowTerminalMode();
+    // The variable browser, modal; the terminal view on the first tab after.
+    void pmMonClick();
+    void N15Click();
 
     // One command under the busy token; false when refused or not answered.
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
@@ -80,5 +85,6 @@ private:
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
     std::unique_ptr<PortCommands> m_port;
+    std::unique_ptr<TFBrowser> m_browser;
     WindowKeys *m_keys = nullptr;
 };

@@ -74,6 +74,11 @@ void Views::ShowTerminalMode()
     m_ui.edt->setFocus();
 }
 
+void Views::hideSpeedButtons()
+{
+    m_ui.Panel3->hide();
+}
+
 void Views::setProgress(int percent)
 {
     // Painted at once: the event loop only runs inside the upload's waits.

@@ -34,6 +34,9 @@ public:
     bool isBusy() const { return m_busy; }
 
     void ShowTerminalMode();
+    // The speed-button panel goes while the variable browser is open;
+    // ShowTerminalMode brings it back.
+    void hideSpeedButtons();
     // Selecting a tab from code does not run the tab control's change handler.
     void selectTab(int index);
     // Puts the command line's captions and geometry in place after a resize.
