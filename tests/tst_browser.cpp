@@ -81,6 +81,11 @@ void TestBrowser::looksAsDesigned()
     QCOMPARE(v->cbVidVar->count(), 3);
     QCOMPARE((QStringList{v->cbVidVar->itemText(0), v->cbVidVar->itemText(1), v->cbVidVar->itemText(2)}),
              (QStringList{"Dec", "Hex", "Bin"}));
+
+    // Nothing clipped or covered with the fonts this system has.
+    QVERIFY(b.btnAddVar->fontMetrics().horizontalAdvance(b.btnAddVar->text()) + 8 <= b.btnAddVar->width());
+    QVERIFY(v->Label1->geometry().right() < v->labImVar->x());
+    QVERIFY(v->Label3->geometry().right() < v->cbVidVar->x());
 }
 
 void TestBrowser::waysIn_data()
