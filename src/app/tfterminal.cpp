@@ -1,8 +1,10 @@
 #include "tfterminal.h"
 #include "appcontext.h"
+#include "icons.h"
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
+#include "browser/tfbrowser.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
@@ -59,6 +61,8 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
     m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);
+    m_browser = std::make_unique<TFBrowser>(st, *m_session, *m_sender, *m_ui.Mterm, d, this);
+    m_browser->setWindowIcon(icons::monitor());
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
@@ -135,6 +139,8 @@ void TFTerminal::wire()
             [this, &d](int key, Qt::KeyboardModifiers, bool *handled) {
                 d.guard([&] { *handled = m_viewer->MVievKeyUp(key); });
             });
+    onItem("pmMon", [this] { pmMonClick(); });
+    onItem("N15", [this] { N15Click(); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -206,9 +212,25 @@ void TFTerminal::TCChange(int index)
         // Hidden again when the open dialog was cancelled.
         m_views->focusViewer();
         break;
+    case 3:
+        m_views->hideSpeedButtons();
+        pmMonClick();
+        break;
     case 4: m_viewer->ShowHelpMode(); break;
     default: break;
     }
+}
+
+void TFTerminal::pmMonClick()
+{
+    m_browser->open();
+    m_views->showTerminal();
+}
+
+void TFTerminal::N15Click()
+{
+    m_views->hideSpeedButtons();
+    pmMonClick();
 }
 
 void TFTerminal::ShowTerminalMode()

@@ -20,6 +20,7 @@ class PortCommands;
 class Viewer;
 class ProgramListing;
 class WindowKeys;
+class TFBrowser;
 class QAction;
 
 inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
@@ -46,6 +47,7 @@ public:
     Viewer &viewer() { return *m_viewer; }
     ProgramListing &listing() { return *m_listing; }
     // A command of the main menu or of the viewer menu, by its name.
+    TFBrowser &browser() { return *m_browser; }
     QAction *menuItem(const QString &name) const;
 
     // Event handlers of the form.
@@ -55,6 +57,9 @@ public:
     void FormClose();
     void TCChange(int index);
     void ShowTerminalMode();
+    // The variable browser, modal; the terminal view on the first tab after.
+    void pmMonClick();
+    void N15Click();
 
     // One command under the busy token; false when refused or not answered.
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
@@ -88,5 +93,6 @@ private:
     std::unique_ptr<PortCommands> m_port;
     std::unique_ptr<Viewer> m_viewer;
     std::unique_ptr<ProgramListing> m_listing;
+    std::unique_ptr<TFBrowser> m_browser;
     WindowKeys *m_keys = nullptr;
 };

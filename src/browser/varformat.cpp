@@ -98,4 +98,28 @@ QByteArray entryAfter(const QByteArray &name, VarFormat format, bool sent,
     return answer ? decorate(name, format, *answer) : failedEntry(name);
 }
 
+QString varListPath(const QString &dirBas)
+{
+    const bool endsInSeparator = dirBas.endsWith(u'/') || dirBas.endsWith(u'\\');
+    return dirBas + (endsInSeparator ? QString() : QStringLiteral("/")) + QStringLiteral("VarList.var");
+}
+
+QList<QByteArray> varListNames(const QByteArray &file)
+{
+    QList<QByteArray> names;
+    qsizetype start = 0;
+    while (start < file.size()) {
+        qsizetype end = start;
+        while (end < file.size() && file[end] != '\r' && file[end] != '\n')
+            ++end;
+        names << file.sliced(start, end - start);
+        if (end < file.size() && file[end] == '\r')
+            ++end;
+        if (end < file.size() && file[end] == '\n')
+            ++end;
+        start = end;
+    }
+    return names;
+}
+
 } // namespace varformat

@@ -57,4 +57,14 @@ std::optional<QByteArray> answerOf(const QList<QByteArray> &screen, const QByteA
 QByteArray entryAfter(const QByteArray &name, VarFormat format, bool sent,
                       const QList<QByteArray> &screen);
 
+// The file of names offered for adding: "VarList.var" in the program-file
+// folder, joined to it by one separator (none added when the folder already
+// ends in one).
+QString varListPath(const QString &dirBas);
+
+// The names such a file offers, one per line in file order: a line ends at
+// CR LF, a lone CR or a lone LF; an empty line is an empty name, nothing is
+// trimmed, and the end of the last line starts no further name.
+QList<QByteArray> varListNames(const QByteArray &file);
+
 } // namespace varformat

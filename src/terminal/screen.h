@@ -2,11 +2,12 @@
 // The terminal screen: one row per received line, oldest first. Rows are
 // exactly RowHeight pixels, so the capacity the window computes from its
 // height is what the operator sees.
+#include "screentext.h"
 #include <QByteArray>
 #include <QListWidget>
 #include <QStringList>
 
-class Screen : public QListWidget
+class Screen : public QListWidget, public ScreenText
 {
     Q_OBJECT
 public:
@@ -15,7 +16,7 @@ public:
 
     explicit Screen(QWidget *parent = nullptr);
 
-    int lineCount() const { return count(); }
+    int lineCount() const override { return count(); }
     QString line(int i) const;
     QStringList lines() const;
     // Appends a line given in the window code page.
@@ -23,7 +24,6 @@ public:
     void setLastLine(const QByteArray &ansi);
     QByteArray lastLineAnsi() const;
     void removeFirst();
-    // Line n counted from the bottom (0 is the last), in the window code
-    // page; empty past the top.
-    QByteArray lineAnsiFromBottom(int n) const;
+    QByteArray lineAnsiFromBottom(int n) const override;
+    void clear() override { QListWidget::clear(); }
 };

@@ -135,6 +135,45 @@ private slots:
         if (chosen)
             QCOMPARE(formatItems().value(format).compare(text, Qt::CaseInsensitive), 0);
     }
+
+    void listFilePath_data()
+    {
+        QTest::addColumn<QString>("dirBas");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder") << QStringLiteral("/home/op/bas") << QStringLiteral("/home/op/bas/VarList.var");
+        QTest::newRow("folder ending in '/'") << QStringLiteral("/home/op/bas/") << QStringLiteral("/home/op/bas/VarList.var");
+        QTest::newRow("folder ending in '\\'") << QStringLiteral("C:\\bas\\") << QStringLiteral("C:\\bas\\VarList.var");
+        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/VarList.var");
+    }
+
+    void listFilePath()
+    {
+        QFETCH(QString, dirBas);
+        QFETCH(QString, path);
+        QCOMPARE(varListPath(dirBas), path);
+    }
+
+    void listFileNames_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Lines>("names");
+        QTest::newRow("CR LF") << QByteArray("x\r\nab\r\n") << Lines{"x", "ab"};
+        QTest::newRow("last line without end") << QByteArray("x\r\nab") << Lines{"x", "ab"};
+        QTest::newRow("LF and lone CR") << QByteArray("x\nab\rcd") << Lines{"x", "ab", "cd"};
+        QTest::newRow("empty line kept") << QByteArray("x\r\n\r\nab\r\n") << Lines{"x", "", "ab"};
+        QTest::newRow("LF CR is two ends") << QByteArray("x\n\rab") << Lines{"x", "", "ab"};
+        QTest::newRow("nothing trimmed") << QByteArray(" x \t\r\nab=1") << Lines{" x \t", "ab=1"};
+        QTest::newRow("a line end alone") << QByteArray("\r\n") << Lines{""};
+        QTest::newRow("empty file") << QByteArray() << Lines{};
+        QTest::newRow("window code page as stored") << QByteArray("\xe0\xe1\r\n") << Lines{"\xe0\xe1"};
+    }
+
+    void listFileNames()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Lines, names);
+        QCOMPARE(varListNames(file), names);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVarFormat)

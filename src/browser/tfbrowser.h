@@ -1,0 +1,90 @@
+#pragma once
+// The variable browser: a list of program variables whose values are read
+// from the controller with "print " / "phb " requests and shown in the
+// format chosen for each entry. Created once at start and only hidden when
+// closed, so the entries and their formats last for the run. The names
+// offered for adding come from "VarList.var" in the program-file folder,
+// read again at every activation.
+#include "varformat.h"
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class ControllerSession;
+class Dialogs;
+class LineSender;
+class ScreenText;
+class TFVidVar;
+struct TerminalState;
+
+class TFBrowser : public QDialog
+{
+    Q_OBJECT
+public:
+    TFBrowser(TerminalState &state, ControllerSession &session, LineSender &sender,
+              const ScreenText &screen, Dialogs &dialogs, QWidget *parent = nullptr);
+    ~TFBrowser() override;
+
+    // Runs the browser modally until the operator closes it; at once when
+    // the names file is missing. Nothing while the refresh of an earlier
+    // opening still finishes its last request.
+    void open();
+
+    // Event handlers.
+    void FormActivate();
+    void btnAddVarClick();
+    void pmBrowPopup();
+    void pmDelVarClick();
+    void pmVidClick();
+    void pmUpdateClick();
+
+    // One format per entry, in step with the list.
+    const varformat::VarFormats &formats() const { return m_formats; }
+    QStringList entries() const;
+    int selectedRow() const;
+    bool refreshing() const { return m_refreshing; }
+    QString varListPath() const;
+
+    QWidget *Panel1 = nullptr;
+    QComboBox *cbSpisVar = nullptr;
+    QPushButton *btnAddVar = nullptr;
+    QListWidget *lbVarList = nullptr;
+    QMenu *pmBrow = nullptr;
+    QAction *pmDelVar = nullptr;
+    QAction *N1 = nullptr;
+    QAction *pmVid = nullptr;
+    QAction *N2 = nullptr;
+    QAction *pmUpdate = nullptr;
+    TFVidVar *FVidVar = nullptr;
+
+protected:
+    bool event(QEvent *e) override;
+    void done(int result) override;
+
+private:
+    void buildControls();
+    // Fills the name box from the names file; false (after the message)
+    // when there is none to read.
+    bool loadNames();
+    void openPopup(const QPoint &pos);
+    void setRefreshing(bool on);
+    QByteArray entry(int row) const;
+    void setEntry(int row, const QByteArray &ansi);
+    QList<QByteArray> screenBottom(int lines) const;
+
+    TerminalState &m_state;
+    ControllerSession &m_session;
+    LineSender &m_sender;
+    const ScreenText &m_screen;
+    Dialogs &m_dialogs;
+    varformat::VarFormats m_formats;
+    bool m_refreshing = false;
+    bool m_stopRefresh = false;
+    bool m_activating = false;
+    bool m_open = false; // between opening and closing
+};
+
+inline const QString kBrowserTitle = QStringLiteral("Просмотр переменных");

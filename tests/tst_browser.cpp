@@ -1,0 +1,326 @@
+// The variable browser in the real window: how it is reached, the names
+// file, its menu and selection, and the format dialog.
+#include "browserops.h"
+#include "rig.h"
+#include "browser/tfbrowser.h"
+#include "browser/tfvidvar.h"
+#include "terminal/screen.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace browserops;
+using varformat::VarFormat;
+using Formats = varformat::VarFormats;
+
+Q_DECLARE_METATYPE(VarFormat)
+
+namespace {
+// Every test starts with a names file, as the operator's folder has.
+void prepare(Rig &rig)
+{
+    QVERIFY(writeVarList(rig, "x\r\nab\r\n"));
+}
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void looksAsDesigned();
+    void waysIn_data();
+    void waysIn();
+    void namesFileMissingAtOpening();
+    void namesFileGoneAtReturn();
+    void namesFileLines();
+    void popupEnabledStates();
+    void rightClickSelects();
+    void formatBoxText_data();
+    void formatBoxText();
+    void formatDialogNeedsASelection();
+    void formatStoredWhenTheDialogLosesFocus();
+};
+
+void TestBrowser::looksAsDesigned()
+{
+    Rig rig;
+    TFBrowser &b = browserOf(rig);
+    QVERIFY(!b.isVisible());
+    QCOMPARE(b.objectName(), QStringLiteral("FBrowser"));
+    QCOMPARE(b.windowTitle(), QStringLiteral("Просмотр переменных"));
+    QCOMPARE(b.size(), QSize(436, 376));
+    QCOMPARE(b.parentWidget(), &rig.w());
+    QVERIFY(b.cbSpisVar->isEditable());
+    QCOMPARE(b.btnAddVar->text(), QStringLiteral("Добавить"));
+    QStringList items;
+    for (QAction *a : b.pmBrow->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(items, (QStringList{"Удалить", "-", "Вид", "-", "Обновить"}));
+    QVERIFY(b.entries().isEmpty());
+    QVERIFY(b.formats().isEmpty());
+
+    TFVidVar *v = b.FVidVar;
+    QVERIFY(!v->isVisible());
+    QCOMPARE(v->objectName(), QStringLiteral("FVidVar"));
+    QCOMPARE(v->windowTitle(), QStringLiteral("Вид переменной"));
+    QCOMPARE(v->size(), QSize(344, 127));
+    QCOMPARE(v->pos(), QPoint(192, 114));
+    QVERIFY(!(v->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(v->Label1->text(), QStringLiteral("Переменная: "));
+    QCOMPARE(v->Label3->text(), QStringLiteral("Вид: "));
+    QVERIFY(v->cbVidVar->isEditable());
+    QCOMPARE(v->cbVidVar->count(), 3);
+    QCOMPARE((QStringList{v->cbVidVar->itemText(0), v->cbVidVar->itemText(1), v->cbVidVar->itemText(2)}),
+             (QStringList{"Dec", "Hex", "Bin"}));
+
+    // Nothing clipped or covered with the fonts this system has.
+    QVERIFY(b.btnAddVar->fontMetrics().horizontalAdvance(b.btnAddVar->text()) + 8 <= b.btnAddVar->width());
+    QVERIFY(v->Label1->geometry().right() < v->labImVar->x());
+    QVERIFY(v->Label3->geometry().right() < v->cbVidVar->x());
+}
+
+void TestBrowser::waysIn_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("panel3WhileOpen");
+    QTest::newRow("menu item Мониторинг") << "pmMon" << true;
+    QTest::newRow("menu item Просмотр переменных") << "N15" << false;
+    QTest::newRow("tab Мониторинг") << "tab" << false;
+}
+
+void TestBrowser::waysIn()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, panel3WhileOpen);
+    Rig rig;
+    prepare(rig);
+    // Somewhere else than the terminal view, to see the way back.
+    rig.ui().Mterm->hide();
+    rig.ui().MViev->show();
+    rig.w().views().selectTab(1);
+
+    bool panel3 = !panel3WhileOpen;
+    rig.dialogs.dialogActions << [&](QDialog &) {
+        panel3 = rig.ui().Panel3->isVisibleTo(&rig.w());
+        return int(QDialog::Rejected);
+    };
+    if (way == "tab")
+        rig.ui().TC->setCurrentIndex(3);
+    else
+        rig.w().menuItem(way)->trigger();
+
+    QCOMPARE(rig.dialogs.dialogsRun, QStringList{"FBrowser"});
+    QCOMPARE(panel3, panel3WhileOpen);
+    // Closed: the terminal view on the first tab.
+    QVERIFY(rig.ui().Panel3->isVisible());
+    QVERIFY(rig.ui().Mterm->isVisible());
+    QVERIFY(!rig.ui().MViev->isVisible());
+    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestBrowser::namesFileMissingAtOpening()
+{
+    Rig rig;
+    rig.state().DirBas = rig.path("bas");
+    rig.ui().TC->setCurrentIndex(3);
+    QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("bas") + "/VarList.var\""});
+    QVERIFY(rig.dialogs.dialogsRun.isEmpty());
+    QCOMPARE(browserOf(rig).cbSpisVar->count(), 0);
+    QVERIFY(rig.ui().Panel3->isVisible());
+    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+}
+
+void TestBrowser::namesFileGoneAtReturn()
+{
+    Rig rig;
+    prepare(rig);
+    QSignalSpy finished(&browserOf(rig), &QDialog::finished);
+    inBrowser(rig, [&](TFBrowser &b) {
+        QFile::remove(rig.path("VarList.var"));
+        // The focus comes back to the browser, as when the format dialog closes.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&b, &activate);
+    });
+    QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("VarList.var") + "\""});
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
+    // What the last reading gave stays.
+    QCOMPARE(browserOf(rig).cbSpisVar->count(), 2);
+}
+
+void TestBrowser::namesFileLines()
+{
+    Rig rig;
+    QVERIFY(writeVarList(rig, "x\r\n\r\nab\r\n"));
+    QStringList atOpening, atReturn;
+    QString typed;
+    inBrowser(rig, [&](TFBrowser &b) {
+        for (int i = 0; i < b.cbSpisVar->count(); ++i)
+            atOpening << b.cbSpisVar->itemText(i);
+        b.cbSpisVar->setEditText("typed");
+        QVERIFY(writeVarList(rig, "q\r\n"));
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&b, &activate);
+        for (int i = 0; i < b.cbSpisVar->count(); ++i)
+            atReturn << b.cbSpisVar->itemText(i);
+        typed = b.cbSpisVar->currentText();
+    });
+    QCOMPARE(atOpening, (QStringList{"x", "", "ab"}));
+    QCOMPARE(atReturn, QStringList{"q"});
+    QCOMPARE(typed, QStringLiteral("typed"));
+    // The next opening reads the file again and keeps the typed text too.
+    QVERIFY(writeVarList(rig, "r\r\n"));
+    inBrowser(rig, [&](TFBrowser &b) {
+        QCOMPARE(b.cbSpisVar->count(), 1);
+        QCOMPARE(b.cbSpisVar->itemText(0), QStringLiteral("r"));
+        QCOMPARE(b.cbSpisVar->currentText(), QStringLiteral("typed"));
+    });
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestBrowser::popupEnabledStates()
+{
+    Rig rig;
+    prepare(rig);
+    auto states = [](TFBrowser &b) {
+        return QList<bool>{b.pmDelVar->isEnabled(), b.pmVid->isEnabled(), b.pmUpdate->isEnabled()};
+    };
+    QList<bool> empty, withEntry, afterDeletion;
+    bool openedDuringRefresh = true, addDuringRefresh = true;
+    inBrowser(rig, [&](TFBrowser &b) {
+        QVERIFY(rightClick(b, -1));
+        empty = states(b);
+        b.pmBrow->hide();
+        // Refresh from the disabled item does nothing.
+        b.pmUpdate->trigger();
+        add(b, "ab");
+        QVERIFY(rightClick(b, -1)); // entries, none selected
+        withEntry = states(b);
+        b.pmBrow->hide();
+        rig.fake().onByte = [&](char c) {
+            if (c == 'p') {
+                openedDuringRefresh = rightClick(b, 0);
+                addDuringRefresh = b.btnAddVar->isEnabled();
+                b.pmBrow->hide();
+            }
+            rig.fake().react(c);
+        };
+        QVERIFY(update(b));
+        rig.fake().onByte = {};
+        QVERIFY(command(b, 0, b.pmDelVar));
+        QVERIFY(rightClick(b, -1));
+        afterDeletion = states(b);
+        b.pmBrow->hide();
+    });
+    QCOMPARE(empty, (QList<bool>{false, false, false}));
+    QCOMPARE(withEntry, (QList<bool>{true, true, true}));
+    QVERIFY(!openedDuringRefresh);
+    QVERIFY(!addDuringRefresh);
+    QVERIFY(browserOf(rig).btnAddVar->isEnabled());
+    QCOMPARE(afterDeletion, (QList<bool>{false, false, false}));
+    QCOMPARE(rig.fake().sent, QByteArray("print ab\r"));
+}
+
+void TestBrowser::rightClickSelects()
+{
+    Rig rig;
+    prepare(rig);
+    QList<int> selected;
+    inBrowser(rig, [&](TFBrowser &b) {
+        for (const char *name : {"a", "b", "c"})
+            add(b, name);
+        selected << b.selectedRow();
+        rightClick(b, 1);
+        b.pmBrow->hide();
+        selected << b.selectedRow();
+        rightClick(b, -1);
+        b.pmBrow->hide();
+        selected << b.selectedRow();
+        rightClick(b, 2);
+        b.pmBrow->hide();
+        selected << b.selectedRow();
+    });
+    QCOMPARE(selected, (QList<int>{-1, 1, 1, 2}));
+}
+
+void TestBrowser::formatBoxText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<VarFormat>("format");
+    // The entry is Hex before; text naming no format keeps it.
+    QTest::newRow("picked Dec") << "Dec" << VarFormat::Dec;
+    QTest::newRow("typed bin") << "bin" << VarFormat::Bin;
+    QTest::newRow("typed HEX") << "HEX" << VarFormat::Hex;
+    QTest::newRow("other text keeps") << "Oct" << VarFormat::Hex;
+    QTest::newRow("empty keeps") << "" << VarFormat::Hex;
+}
+
+void TestBrowser::formatBoxText()
+{
+    QFETCH(QString, text);
+    QFETCH(VarFormat, format);
+    Rig rig;
+    prepare(rig);
+    QStringList showed;
+    inBrowser(rig, [&](TFBrowser &b) {
+        add(b, "ab");
+        QVERIFY(chooseFormat(rig, b, 0, "Hex"));
+        QVERIFY(chooseFormat(rig, b, 0, text, &showed));
+    });
+    QCOMPARE(showed, (QStringList{"ab", "Hex"}));
+    QCOMPARE(browserOf(rig).formats(), Formats{format});
+}
+
+void TestBrowser::formatDialogNeedsASelection()
+{
+    Rig rig;
+    prepare(rig);
+    inBrowser(rig, [&](TFBrowser &b) {
+        add(b, "ab");
+        QVERIFY(rightClick(b, -1));
+        b.pmBrow->hide();
+        b.pmVid->trigger();
+    });
+    QCOMPARE(rig.dialogs.dialogsRun, QStringList{"FBrowser"});
+    QCOMPARE(browserOf(rig).formats(), Formats{VarFormat::Dec});
+}
+
+void TestBrowser::formatStoredWhenTheDialogLosesFocus()
+{
+    Rig rig;
+    prepare(rig);
+    Formats whileAway;
+    QString boxOnReturn;
+    inBrowser(rig, [&](TFBrowser &b) {
+        add(b, "ab");
+        rig.dialogs.dialogActions << [&](QDialog &d) {
+            auto &v = static_cast<TFVidVar &>(d);
+            v.cbVidVar->setCurrentIndex(2); // Bin
+            // The operator turns to another window and comes back.
+            QEvent away(QEvent::WindowDeactivate), back(QEvent::WindowActivate);
+            QApplication::sendEvent(&v, &away);
+            whileAway = b.formats();
+            v.cbVidVar->setEditText("Oct");
+            QApplication::sendEvent(&v, &back);
+            boxOnReturn = v.cbVidVar->currentText();
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(command(b, 0, b.pmVid));
+    });
+    QCOMPARE(whileAway, Formats{VarFormat::Bin});
+    QCOMPARE(boxOnReturn, QStringLiteral("Bin"));
+    QCOMPARE(browserOf(rig).formats(), Formats{VarFormat::Bin});
+}
+
+QTEST_MAIN(TestBrowser)
+#include "tst_browser.moc"
