@@ -38,4 +38,5 @@ struct Controls
     QToolButton *spNew = nullptr;
     QToolButton *spLoad = nullptr;
     QMenu *PM_Trm = nullptr;
+    QMenu *pmMac = nullptr; // the quick-call list's menu
 };

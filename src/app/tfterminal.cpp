@@ -3,6 +3,7 @@
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
+#include "loader/quickcalls.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -52,13 +54,19 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_uploader = std::make_unique<Uploader>(st, *m_session, *m_views, *m_views, d);
     m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
                                                 *m_views);
+    m_quick = std::make_unique<QuickCalls>(
+        st, m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
+        QuickControls{this, m_ui.lbMac, m_ui.edtMac, m_ui.pmMac, menuItem(QStringLiteral("Quick"))->menu()});
     m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
         [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
-        {}, // quick calls join with their list
-        [this] { return !m_views->isBusy(); },
+        [this, &d](int n) { d.guard([this, n] { m_quick->QC0Click(n); }); },
+        // From the terminal view only, the command line included, where the
+        // operator mostly is. During an upload the call itself is refused
+        // and says so.
+        [this](QWidget *w) { return m_views->isBusy() || m_views->inTerminalView(w); },
     });
     wire();
     FormCreate();
@@ -110,6 +118,26 @@ void TFTerminal::wire()
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
     onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
     onItem("N7", [this] { m_sources->N7Click(); });
+
+    // The quick-call list: the submenu filled as the menu opens, its items,
+    // the editor view and the list's own menu.
+    QuickCalls *qc = m_quick.get();
+    connect(m_ui.PM_Trm, &QMenu::aboutToShow, this, d.guarded([qc] { qc->QuickMeasureItem(); }));
+    for (int n = 0; n < 10; ++n) {
+        QAction *item = menuItem(QStringLiteral("QC%1").arg(n));
+        connect(item, &QAction::triggered, this, d.guarded([qc, item] { qc->QC0Click(item->data().toInt()); }));
+    }
+    onItem("QuickEditor", [this] { QuickEditorClick(); });
+    auto onMacItem = [this, &d](const char *name, std::function<void()> f) {
+        QAction *a = m_ui.pmMac->findChild<QAction *>(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, d.guarded(std::move(f)));
+    };
+    onMacItem("pmMacAdd", [qc] { qc->pmMacAddClick(); });
+    onMacItem("pmMacDel", [qc] { qc->pmMacDelClick(); });
+    onMacItem("pmMacExit", [qc] { qc->pmMacExitClick(); });
+    m_ui.lbMac->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.lbMac, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_ui.pmMac->popup(m_ui.lbMac->viewport()->mapToGlobal(p)); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -129,6 +157,7 @@ void TFTerminal::FormCreate()
     setWindowTitle(kMainTitle);
     readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
     setMinimumWidth(kTabCount * kTabWidth + m_ui.Panel3->width() + 25);
+    m_quick->readFile();
     setAcceptDrops(true);
     m_views->layoutCommandLine();
 }
@@ -169,12 +198,20 @@ void TFTerminal::FormClose()
     if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, &reason))
         m_ctx.dialogs.message(QStringLiteral("Не удалось записать файл настроек %1:\n%2")
                                   .arg(m_ctx.paths.ini, reason));
+    m_quick->writeFile();
 }
 
 void TFTerminal::TCChange(int index)
 {
     if (index == 0)
         ShowTerminalMode();
+    else if (index == 2)
+        QuickEditorClick();
+}
+
+void TFTerminal::QuickEditorClick()
+{
+    m_views->ShowQuickEditorMode();
 }
 
 void TFTerminal::ShowTerminalMode()

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: a thin form that owns the controls and wires them to one
 // collaborator per concern: the view owner, the controller session, the
-// receive path, the line sender, the command line, the upload, the port
-// settings and the window-wide keys. The working state lives in AppContext.
+// receive path, the line sender, the command line, the upload, the quick
+// calls, the port settings and the window-wide keys. The working state lives in AppContext.
 #include "controls.h"
 #include <QWidget>
 #include <memory>
@@ -15,6 +15,7 @@ class LineSender;
 class CommandLine;
 class Uploader;
 class UploadSources;
+class QuickCalls;
 class PortCommands;
 class WindowKeys;
 class QAction;
@@ -39,6 +40,7 @@ public:
     CommandLine &commandLine() { return *m_commandLine; }
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
+    QuickCalls &quickCalls() { return *m_quick; }
     PortCommands &portCommands() { return *m_port; }
     QAction *menuItem(const QString &name) const;
 
@@ -49,6 +51,7 @@ public:
     void FormClose();
     void TCChange(int index);
     void ShowTerminalMode();
+    void QuickEditorClick();
 
     // One command under the busy token; false when refused or not answered.
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<CommandLine> m_commandLine;
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
+    std::unique_ptr<QuickCalls> m_quick;
     std::unique_ptr<PortCommands> m_port;
     WindowKeys *m_keys = nullptr;
 };

@@ -190,4 +190,10 @@ void TFTerminal::buildMenu()
     item(pm, "SaveProgrAs", QStringLiteral("Сохранить программу как..."), icons::save());
     pm->addSeparator();
     item(pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
+
+    auto *mac = m_ui.pmMac = named(new QMenu(this), "pmMac");
+    item(mac, "pmMacAdd", QStringLiteral("Добавить"), icons::quick());
+    item(mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
+    mac->addSeparator();
+    item(mac, "pmMacExit", QStringLiteral("Закрыть"));
 }

@@ -9,9 +9,12 @@
 #include <QString>
 
 class QAction;
+class QWidget;
 
 inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
 inline const QString kCommandCaption = QStringLiteral("Командная строка");
+inline const QString kQuickEditorCaption = QStringLiteral("Редактор быстрого вызова");
+inline const QString kQuickNameCaption = QStringLiteral("Имя быстрого вызова");
 
 class Views : public StatusLine, public WindowLook
 {
@@ -34,6 +37,12 @@ public:
     bool isBusy() const { return m_busy; }
 
     void ShowTerminalMode();
+    // The quick-call editor: the name box in the command line's place, the
+    // list in the screen's, no speed buttons.
+    void ShowQuickEditorMode();
+    // True when w, the control a key went to, belongs to the terminal view
+    // on show: the screen or the command line.
+    bool inTerminalView(const QWidget *w) const;
     // Selecting a tab from code does not run the tab control's change handler.
     void selectTab(int index);
     // Puts the command line's captions and geometry in place after a resize.
