@@ -295,6 +295,12 @@ void TestQuickCalls::editorViewAndBack()
     QVERIFY(ui.edtMac->isVisible() && ui.lbMac->isVisible());
     QVERIFY(ui.edt->isHidden() && ui.Mterm->isHidden() && ui.Panel3->isHidden());
     QTRY_VERIFY(ui.edtMac->hasFocus());
+    // A release whose press went elsewhere, as Enter that closed a message
+    // box, does nothing here.
+    QTest::keyRelease(ui.edtMac, Qt::Key_Return);
+    QTest::keyRelease(ui.lbMac, Qt::Key_F2);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(!ui.pmMac->isVisible());
 
     // The operator closes it through the list's menu, opened with F2.
     ui.lbMac->setFocus();

@@ -149,17 +149,31 @@ void QuickCalls::QC0Click(int tag)
 
 bool QuickCalls::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() != QEvent::KeyRelease)
+    if (watched != m_ui.edtMac && watched != m_ui.lbMac)
         return false;
+    QSet<int> &pressed = watched == m_ui.edtMac ? m_edtMacPressed : m_lbMacPressed;
+    switch (e->type()) {
+    case QEvent::FocusOut:
+        // A key held while the focus leaves is released elsewhere.
+        pressed.clear();
+        return false;
+    case QEvent::KeyPress:
+        pressed.insert(static_cast<QKeyEvent *>(e)->key());
+        return false;
+    case QEvent::KeyRelease:
+        break;
+    default:
+        return false;
+    }
     const auto *k = static_cast<QKeyEvent *>(e);
-    // A held key repeats its release too; one open dialog per press.
-    if (k->isAutoRepeat())
+    // A held key repeats its release too; and a release whose press went
+    // elsewhere (Enter that closed a message box) is no key of this control.
+    if (k->isAutoRepeat() || !pressed.remove(k->key()))
         return false;
-    const int key = k->key();
     bool taken = false;
     if (watched == m_ui.edtMac)
-        m_dialogs.guard([&] { taken = edtMacKeyUp(key); });
-    else if (watched == m_ui.lbMac)
-        m_dialogs.guard([&] { taken = lbMacKeyUp(key); });
+        m_dialogs.guard([&] { taken = edtMacKeyUp(k->key()); });
+    else
+        m_dialogs.guard([&] { taken = lbMacKeyUp(k->key()); });
     return taken;
 }

@@ -6,6 +6,7 @@
 #include "loader/quickfile.h"
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QAction;
@@ -69,4 +70,8 @@ private:
     WindowLook &m_look;
     QuickControls m_ui;
     QList<QAction *> m_items; // QC0 ... QC9
+    // Keys pressed in the name box and in the list: a key acts on its
+    // release only where it was pressed.
+    QSet<int> m_edtMacPressed;
+    QSet<int> m_lbMacPressed;
 };
