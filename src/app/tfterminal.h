@@ -2,7 +2,8 @@
 // The main window: a thin form that owns the controls and wires them to one
 // collaborator per concern: the view owner, the controller session, the
 // receive path, the line sender, the command line, the upload, the quick
-// calls, the port settings and the window-wide keys. The working state lives in AppContext.
+// calls, the port settings and the window-wide keys. The working state lives
+// in AppContext.
 #include "controls.h"
 #include <QWidget>
 #include <memory>
