@@ -41,4 +41,5 @@ struct Controls
     QMenu *PM_Trm = nullptr;
     QMenu *PM_Viev = nullptr;
     QAction *pmViev_LoadFile = nullptr;
+    QMenu *pmMac = nullptr; // the quick-call list's menu
 };

@@ -5,6 +5,7 @@
 #include "views.h"
 #include "windowkeys.h"
 #include "browser/tfbrowser.h"
+#include "loader/quickcalls.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
@@ -57,6 +58,9 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_uploader = std::make_unique<Uploader>(st, *m_session, *m_views, *m_views, d);
     m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
                                                 *m_views);
+    m_quick = std::make_unique<QuickCalls>(
+        st, m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
+        QuickControls{this, m_ui.lbMac, m_ui.edtMac, m_ui.pmMac, menuItem(QStringLiteral("Quick"))->menu()});
     m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
     m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
@@ -67,8 +71,11 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
         [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
-        {}, // quick calls join with their list
-        [this] { return !m_views->isBusy(); },
+        [this, &d](int n) { d.guard([this, n] { m_quick->QC0Click(n); }); },
+        // From the terminal view only, the command line included, where the
+        // operator mostly is. During an upload the call itself is refused
+        // and says so.
+        [this](QWidget *w) { return m_views->isBusy() || m_views->inTerminalView(w); },
     });
     wire();
     FormCreate();
@@ -141,6 +148,26 @@ void TFTerminal::wire()
             });
     onItem("pmMon", [this] { pmMonClick(); });
     onItem("N15", [this] { N15Click(); });
+
+    // The quick-call list: the submenu filled as the menu opens, its items,
+    // the editor view and the list's own menu.
+    QuickCalls *qc = m_quick.get();
+    connect(m_ui.PM_Trm, &QMenu::aboutToShow, this, d.guarded([qc] { qc->QuickMeasureItem(); }));
+    for (int n = 0; n < 10; ++n) {
+        QAction *item = menuItem(QStringLiteral("QC%1").arg(n));
+        connect(item, &QAction::triggered, this, d.guarded([qc, item] { qc->QC0Click(item->data().toInt()); }));
+    }
+    onItem("QuickEditor", [this] { QuickEditorClick(); });
+    auto onMacItem = [this, &d](const char *name, std::function<void()> f) {
+        QAction *a = m_ui.pmMac->findChild<QAction *>(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, d.guarded(std::move(f)));
+    };
+    onMacItem("pmMacAdd", [qc] { qc->pmMacAddClick(); });
+    onMacItem("pmMacDel", [qc] { qc->pmMacDelClick(); });
+    onMacItem("pmMacExit", [qc] { qc->pmMacExitClick(); });
+    m_ui.lbMac->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.lbMac, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_ui.pmMac->popup(m_ui.lbMac->viewport()->mapToGlobal(p)); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -161,6 +188,7 @@ void TFTerminal::FormCreate()
     readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
     // The tabs are as wide as their captions need with the installed fonts.
     setMinimumWidth(kTabCount * m_ui.TC->tabRect(0).width() + m_ui.Panel3->width() + 25);
+    m_quick->readFile();
     setAcceptDrops(true);
     m_views->layoutCommandLine();
 }
@@ -201,6 +229,7 @@ void TFTerminal::FormClose()
     if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, &reason))
         m_ctx.dialogs.message(QStringLiteral("Не удалось записать файл настроек %1:\n%2")
                                   .arg(m_ctx.paths.ini, reason));
+    m_quick->writeFile();
 }
 
 void TFTerminal::TCChange(int index)
@@ -212,6 +241,7 @@ void TFTerminal::TCChange(int index)
         // Hidden again when the open dialog was cancelled.
         m_views->focusViewer();
         break;
+    case 2: QuickEditorClick(); break;
     case 3:
         m_views->hideSpeedButtons();
         pmMonClick();
@@ -231,6 +261,11 @@ void TFTerminal::N15Click()
 {
     m_views->hideSpeedButtons();
     pmMonClick();
+}
+
+void TFTerminal::QuickEditorClick()
+{
+    m_views->ShowQuickEditorMode();
 }
 
 void TFTerminal::ShowTerminalMode()

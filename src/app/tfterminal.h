@@ -1,9 +1,10 @@
 #pragma once
 // The main window: a thin form that owns the controls and wires them to one
 // collaborator per concern: the view owner, the controller session, the
-// receive path, the line sender, the command line, the upload, the port
-// settings, the viewer with the help page, the program listing and the
-// window-wide keys. The working state lives in AppContext.
+// receive path, the line sender, the command line, the upload, the quick
+// calls, the port settings, the viewer with the help page, the program
+// listing, the variable browser and the window-wide keys. The working state
+// lives in AppContext.
 #include "controls.h"
 #include <QWidget>
 #include <memory>
@@ -16,6 +17,7 @@ class LineSender;
 class CommandLine;
 class Uploader;
 class UploadSources;
+class QuickCalls;
 class PortCommands;
 class Viewer;
 class ProgramListing;
@@ -43,6 +45,7 @@ public:
     CommandLine &commandLine() { return *m_commandLine; }
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
+    QuickCalls &quickCalls() { return *m_quick; }
     PortCommands &portCommands() { return *m_port; }
     Viewer &viewer() { return *m_viewer; }
     ProgramListing &listing() { return *m_listing; }
@@ -60,6 +63,7 @@ public:
     // The variable browser, modal; the terminal view on the first tab after.
     void pmMonClick();
     void N15Click();
+    void QuickEditorClick();
 
     // One command under the busy token; false when refused or not answered.
     bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<CommandLine> m_commandLine;
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
+    std::unique_ptr<QuickCalls> m_quick;
     std::unique_ptr<PortCommands> m_port;
     std::unique_ptr<Viewer> m_viewer;
     std::unique_ptr<ProgramListing> m_listing;

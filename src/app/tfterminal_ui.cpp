@@ -231,4 +231,9 @@ void TFTerminal::buildMenu()
     item(pv, "pmVievPaste", QStringLiteral("Вставить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N14"));
     item(pv, "pmSelectAll", QStringLiteral("Выделить все"));
+    auto *mac = m_ui.pmMac = named(new QMenu(this), "pmMac");
+    item(mac, "pmMacAdd", QStringLiteral("Добавить"), icons::quick());
+    item(mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
+    mac->addSeparator();
+    item(mac, "pmMacExit", QStringLiteral("Закрыть"));
 }

@@ -187,6 +187,27 @@ void Views::ShowTerminalMode()
     m_ui.edt->setFocus();
 }
 
+void Views::ShowQuickEditorMode()
+{
+    setCaptions(kQuickEditorCaption, kQuickNameCaption);
+    m_ui.edt->hide();
+    m_ui.Mterm->hide();
+    // Opened from the viewer's tab row, the viewer would share the area.
+    m_ui.MViev->hide();
+    m_ui.edtMac->show();
+    m_ui.lbMac->show();
+    m_ui.edtMac->setFocus();
+    m_ui.Panel3->hide();
+}
+
+bool Views::inTerminalView(const QWidget *w) const
+{
+    if (!w || !m_ui.Mterm->isVisible())
+        return false;
+    return w == m_ui.Mterm || m_ui.Mterm->isAncestorOf(w) ||
+           (m_ui.edt->isVisible() && (w == m_ui.edt || m_ui.edt->isAncestorOf(w)));
+}
+
 void Views::setProgress(int percent)
 {
     // Painted at once: the event loop only runs inside the upload's waits.

@@ -11,11 +11,14 @@
 #include <QString>
 
 class QAction;
+class QWidget;
 
 inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
 inline const QString kCommandCaption = QStringLiteral("Командная строка");
 inline const QString kHelpCaption = QStringLiteral("Справка по терминалу");
 inline const QString kHelpStatus = QStringLiteral("<Esc> - выход");
+inline const QString kQuickEditorCaption = QStringLiteral("Редактор быстрого вызова");
+inline const QString kQuickNameCaption = QStringLiteral("Имя быстрого вызова");
 
 class Views : public StatusLine, public WindowLook, public ViewerWindow, public ScreenLines
 {
@@ -58,6 +61,14 @@ public:
     bool isBusy() const { return m_busy; }
 
     void ShowTerminalMode();
+    // The quick-call editor: the name box in the command line's place, the
+    // list in the screen's, no speed buttons.
+    void ShowQuickEditorMode();
+    // True when w, the control a key went to, belongs to the terminal view
+    // on show: the screen or the command line.
+    bool inTerminalView(const QWidget *w) const;
+    // Selecting a tab from code does not run the tab control's change handler.
+    void selectTab(int index);
     // Puts the command line's captions and geometry in place after a resize.
     void layoutCommandLine();
 

@@ -39,7 +39,7 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *e)
     }
     if (k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9 && mods == Qt::ControlModifier &&
         m_actions.quickCall) {
-        if (!k->isAutoRepeat() && (!m_actions.quickCallsAllowed || m_actions.quickCallsAllowed()))
+        if (!k->isAutoRepeat() && (!m_actions.quickCallsAllowed || m_actions.quickCallsAllowed(w)))
             m_actions.quickCall(k->key() - Qt::Key_0);
         return true;
     }

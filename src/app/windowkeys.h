@@ -15,7 +15,9 @@ struct WindowKeyActions
     std::function<void()> stopUpload;
     std::function<void()> breakSequence;   // Alt+C
     std::function<void(int)> quickCall;    // Ctrl+n; absent: the keys pass
-    std::function<bool()> quickCallsAllowed;
+    // Whether the control the key went to may make a quick call; refused,
+    // the key goes nowhere.
+    std::function<bool(QWidget *)> quickCallsAllowed;
 };
 
 class WindowKeys : public QObject

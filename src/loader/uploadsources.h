@@ -1,6 +1,6 @@
 #pragma once
 // Where a program to upload comes from: the open dialog, a file dropped on
-// the window, the clipboard.
+// the window, the clipboard; the quick calls go through uploadFile too.
 #include <QByteArray>
 #include <QStringList>
 #include <optional>
@@ -26,10 +26,10 @@ public:
     // Uploads a program file under the caption of its name; failText is the
     // box shown when the upload ends early. False when nothing went through.
     bool uploadFile(const QString &path, const QString &failText);
-
-private:
     // True, with a status text, while an upload or another exchange runs.
     bool refuseWhileBusy();
+
+private:
     // The file's program text; nullopt after a box that says why not.
     std::optional<QByteArray> readProgram(const QString &path);
     // Fills LoadLines from text, uploads, shows failText on false, frees the lines.

@@ -21,6 +21,11 @@ Rig::Rig(const Options &o)
         if (f.open(QIODevice::WriteOnly))
             f.write(ini);
     }
+    if (!o.kbm.isEmpty()) {
+        QFile f(m_dir.filePath(QStringLiteral("ostrelk.kbm")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(o.kbm);
+    }
     std::unique_ptr<SerialDevice> device;
     if (o.realPortPath.isEmpty()) {
         auto fake = std::make_unique<FakeController>();

@@ -21,6 +21,7 @@ public:
         // The serial ports the system reports; none when unset, so no test
         // depends on the machine's ports.
         PresentPortsSource presentPorts;
+        QByteArray kbm;       // quick-call file contents written before start
     };
 
     Rig();

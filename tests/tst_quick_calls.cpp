@@ -1,0 +1,485 @@
+// The quick-call list in the real window: its file read at creation and
+// written at close, the editor view, the submenu, Ctrl+0 ... Ctrl+9.
+#include "rig.h"
+#include "simpeer.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/statusbar.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString kDone = QStringLiteral("Загрузка успешно окончена");
+const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
+const QByteArray kFirst = "10 a=1\r\n";
+const QByteArray kSecond = "; the second\r\n10 b=2\r\n20 print b ; shown\r\n";
+const QByteArray kSecondSent = "\x03" "10 b=2\r20 print b \r";
+const QByteArray kThird = "10 c=3\r\n";
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+QString kbmPath(Rig &rig)
+{
+    return rig.path(QStringLiteral("ostrelk.kbm"));
+}
+
+QStringList listed(Rig &rig)
+{
+    QStringList out;
+    for (int i = 0; i < rig.ui().lbMac->count(); ++i)
+        out << rig.ui().lbMac->item(i)->text();
+    return out;
+}
+
+QAction *item(Rig &rig, int n)
+{
+    return rig.w().menuItem(QStringLiteral("QC%1").arg(n));
+}
+
+QAction *macItem(Rig &rig, const char *name)
+{
+    return rig.ui().pmMac->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// The captions of the visible quick-call items as the menu shows them.
+QStringList openMenu(Rig &rig)
+{
+    rig.ui().PM_Trm->popup(QPoint(10, 10));
+    QStringList shown;
+    for (int n = 0; n < 10; ++n)
+        if (item(rig, n)->isVisible())
+            shown << item(rig, n)->text();
+    rig.ui().PM_Trm->hide();
+    return shown;
+}
+
+// Programs in a folder of their own, named in a quick-call file: "One",
+// "Two" and "Three".
+struct Programs
+{
+    QTemporaryDir dir;
+    QString first = writeFile(dir.filePath("first.bas"), kFirst);
+    QString second = writeFile(dir.filePath("second.bas"), kSecond);
+    QString third = writeFile(dir.filePath("third.bas"), kThird);
+
+    QByteArray kbm() const
+    {
+        return "[Macros]\r\nOne=" + QFile::encodeName(first) + "\r\nTwo=" + QFile::encodeName(second) +
+               "\r\nThree=" + QFile::encodeName(third) + "\r\n";
+    }
+};
+
+void addEntry(Rig &rig, const QString &name)
+{
+    rig.ui().edtMac->setText(name);
+    QTest::keyClick(rig.ui().edtMac, Qt::Key_Return);
+}
+} // namespace
+
+class TestQuickCalls : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fileRead_data();
+    void fileRead();
+    void addedEntryComesBackLastAfterRestart();
+    void removalReachesTheFileAtOnce();
+    void failedWritesShowTheErrorBox();
+    void nameRules_data();
+    void nameRules();
+    void editorViewAndBack_data();
+    void editorViewAndBack();
+    void quickCall_data();
+    void quickCall();
+    void quickCallFailure_data();
+    void quickCallFailure();
+    void quickCallDuringUploadRefused();
+    void quickCallToTheSimulator();
+};
+
+void TestQuickCalls::fileRead_data()
+{
+    QTest::addColumn<QByteArray>("kbm");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("items"); // QC0 ... shown, with their captions
+
+    QTest::newRow("header and two entries")
+        << QByteArray("[Macros]\r\nRun=/bas/run.bas\r\nR&D=/bas/rd.bas\r\n")
+        << QStringList{"Run=/bas/run.bas", "R&D=/bas/rd.bas"} << QStringList{"Run", "R&&D"};
+    QTest::newRow("first line not the header is dropped")
+        << QByteArray("; calls\r\n[Macros]\r\nRun=/bas/run.bas\r\n")
+        << QStringList{"[Macros]", "Run=/bas/run.bas"} << QStringList{"", "Run"};
+    QByteArray eleven = "[Macros]\r\n";
+    QStringList elevenListed, tenShown;
+    for (int n = 0; n < 11; ++n) {
+        eleven += QByteArray("P") + QByteArray::number(n) + "=/p" + QByteArray::number(n) + "\r\n";
+        elevenListed << QStringLiteral("P%1=/p%1").arg(n);
+        if (n < 10)
+            tenShown << QStringLiteral("P%1").arg(n);
+    }
+    QTest::newRow("an eleventh entry has no item") << eleven << elevenListed << tenShown;
+    QTest::newRow("no file") << QByteArray() << QStringList{} << QStringList{};
+}
+
+void TestQuickCalls::fileRead()
+{
+    QFETCH(QByteArray, kbm);
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, items);
+    Rig rig(Rig::Options{.kbm = kbm});
+    QCOMPARE(rig.state().QuickFileName, kbmPath(rig));
+    QCOMPARE(rig.state().MacroCount, quint16(list.size()));
+    QCOMPARE(listed(rig), list);
+    QCOMPARE(openMenu(rig), items);
+    for (int n = 0; n < 10; ++n)
+        QCOMPARE(item(rig, n)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
+}
+
+void TestQuickCalls::addedEntryComesBackLastAfterRestart()
+{
+    const QByteArray kbm = "[Macros]\r\nrun=/bas/run.bas\r\nTest=/bas/test.bas\r\n";
+    QByteArray written;
+    QString added;
+    {
+        Rig rig(Rig::Options{.kbm = kbm});
+        added = rig.path(QStringLiteral("новая/prog.bas"));
+        rig.dialogs.openAnswers << added;
+        rig.ui().TC->setCurrentIndex(2);
+        addEntry(rig, QStringLiteral("Новый"));
+        QCOMPARE(listed(rig).value(2), QStringLiteral("Новый=") + added);
+        QCOMPARE(readFile(kbmPath(rig)), kbm); // additions wait for the close
+        QCOMPARE(openMenu(rig), (QStringList{"run", "Test", "Новый"}));
+
+        rig.w().close();
+        written = readFile(kbmPath(rig));
+        QCOMPARE(written, kbm + "\xCD\xEE\xE2\xFB\xE9=" + QFile::encodeName(added) + "\r\n");
+        QCOMPARE(rig.state().MacroCount, quint16(3));
+    }
+    Rig again(Rig::Options{.kbm = written});
+    QCOMPARE(listed(again), (QStringList{"run=/bas/run.bas", "Test=/bas/test.bas", "Новый=" + added}));
+}
+
+void TestQuickCalls::removalReachesTheFileAtOnce()
+{
+    Rig rig(Rig::Options{.kbm = "[Macros]\r\nA=/a\r\nB=/b\r\nC=/c\r\n"});
+    rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+    macItem(rig, "pmMacDel")->trigger(); // nothing selected: nothing happens
+    QCOMPARE(listed(rig).size(), 3);
+
+    rig.ui().lbMac->setCurrentRow(1);
+    macItem(rig, "pmMacDel")->trigger();
+    QCOMPARE(listed(rig), (QStringList{"A=/a", "C=/c"}));
+    QCOMPARE(readFile(kbmPath(rig)), QByteArray("[Macros]\r\nA=/a\r\nC=/c\r\n"));
+    macItem(rig, "pmMacDel")->trigger(); // the removed one was the selected one
+    QCOMPARE(listed(rig).size(), 2);
+
+    for (int left = 2; left > 0; --left) {
+        rig.ui().lbMac->setCurrentRow(0);
+        macItem(rig, "pmMacDel")->trigger();
+    }
+    QCOMPARE(readFile(kbmPath(rig)), QByteArray("[Macros]\r\n"));
+    QCOMPARE(openMenu(rig), QStringList{});
+    rig.w().close();
+    QCOMPARE(readFile(kbmPath(rig)), QByteArray("[Macros]\r\n"));
+    QVERIFY(rig.dialogs.errors.isEmpty());
+}
+
+void TestQuickCalls::failedWritesShowTheErrorBox()
+{
+    Rig rig(Rig::Options{.kbm = "[Macros]\r\nA=/a\r\nB=/b\r\n"});
+    // The file turns into something that cannot be read or replaced.
+    QVERIFY(QFile::remove(kbmPath(rig)));
+    QVERIFY(QDir().mkdir(kbmPath(rig)));
+
+    rig.ui().lbMac->setCurrentRow(0);
+    macItem(rig, "pmMacDel")->trigger();
+    QCOMPARE(rig.dialogs.errors.size(), 1);
+    QVERIFY2(rig.dialogs.errors[0].contains(kbmPath(rig)), qPrintable(rig.dialogs.errors[0]));
+    QCOMPARE(listed(rig), (QStringList{"A=/a", "B=/b"}));
+
+    rig.w().close();
+    QCOMPARE(rig.dialogs.errors.size(), 2);
+    QVERIFY2(rig.dialogs.errors[1].contains(kbmPath(rig)), qPrintable(rig.dialogs.errors[1]));
+    QVERIFY(QFileInfo(kbmPath(rig)).isDir());
+}
+
+void TestQuickCalls::nameRules_data()
+{
+    QTest::addColumn<QStringList>("names"); // typed one after the other
+    QTest::addColumn<bool>("chosen");       // a file chosen in the open dialog
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("added");
+
+    const QString noName = QStringLiteral("Не задано имя макроса");
+    const QString same = QStringLiteral("Совпадение имен макросов");
+    QTest::newRow("empty name") << QStringList{""} << true << QStringList{noName} << QStringList{};
+    QTest::newRow("blanks are a name") << QStringList{"  "} << true << QStringList{} << QStringList{"  "};
+    QTest::newRow("same but for Latin letter case")
+        << QStringList{"rUN"} << true << QStringList{same} << QStringList{};
+    QTest::newRow("same Cyrillic name") << QStringList{"ПУСК"} << true << QStringList{same} << QStringList{};
+    QTest::newRow("Cyrillic letter case counts")
+        << QStringList{"пуск"} << true << QStringList{} << QStringList{"пуск"};
+    QTest::newRow("same as one added in this run")
+        << QStringList{"Stop", "STOP"} << true << QStringList{same} << QStringList{"Stop"};
+    QTest::newRow("found only inside another entry's path")
+        << QStringList{"tools"} << true << QStringList{} << QStringList{"tools"};
+    QTest::newRow("dialog cancelled") << QStringList{"Stop"} << false << QStringList{} << QStringList{};
+}
+
+void TestQuickCalls::nameRules()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, chosen);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, added);
+    // "ПУСК" in the window code page, as the file holds names.
+    Rig rig(Rig::Options{.kbm = "[Macros]\r\nRun=/bas/tools/run.bas\r\n\xCF\xD3\xD1\xCA=/bas/go.bas\r\n"});
+    rig.ctx().OP.Title = QStringLiteral("Открытие файла для просмотра");
+    rig.ui().TC->setCurrentIndex(2);
+    for (const QString &name : names) {
+        rig.dialogs.openAnswers << (chosen ? std::optional(QStringLiteral("/bas/%1.bas").arg(name)) : std::nullopt);
+        addEntry(rig, name);
+        QCOMPARE(rig.ui().edtMac->text(), name); // the name box keeps its text
+    }
+    QCOMPARE(rig.dialogs.messages, messages);
+    QCOMPARE(rig.dialogs.openRequests.size(), names.size() - messages.size());
+    for (const OpenDialog &asked : std::as_const(rig.dialogs.openRequests))
+        QCOMPARE(asked.Title, QStringLiteral("Открытие файла для просмотра")); // as it was left
+    QStringList expected{"Run=/bas/tools/run.bas", "ПУСК=/bas/go.bas"};
+    for (const QString &name : added)
+        expected << name + "=/bas/" + name + ".bas";
+    QCOMPARE(listed(rig), expected);
+}
+
+void TestQuickCalls::editorViewAndBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tab") << "tab";
+    QTest::newRow("menu item") << "menu";
+}
+
+void TestQuickCalls::editorViewAndBack()
+{
+    QFETCH(QString, how);
+    Rig rig;
+    const Controls &ui = rig.ui();
+    if (how == "tab")
+        ui.TC->setCurrentIndex(2);
+    else
+        rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Редактор быстрого вызова"));
+    QCOMPARE(ui.Label1->text(), QStringLiteral("Имя быстрого вызова"));
+    QVERIFY(ui.edtMac->isVisible() && ui.lbMac->isVisible());
+    QVERIFY(ui.edt->isHidden() && ui.Mterm->isHidden() && ui.Panel3->isHidden());
+    QTRY_VERIFY(ui.edtMac->hasFocus());
+    // A release whose press went elsewhere, as Enter that closed a message
+    // box, does nothing here.
+    QTest::keyRelease(ui.edtMac, Qt::Key_Return);
+    QTest::keyRelease(ui.lbMac, Qt::Key_F2);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(!ui.pmMac->isVisible());
+
+    // The operator closes it through the list's menu, opened with F2.
+    ui.lbMac->setFocus();
+    QTest::keyClick(ui.lbMac, Qt::Key_F2);
+    QTRY_VERIFY(ui.pmMac->isVisible());
+    QCOMPARE(ui.pmMac->pos(), rig.w().frameGeometry().topLeft() + QPoint(100, 150));
+    macItem(rig, "pmMacExit")->trigger();
+    ui.pmMac->hide();
+
+    QVERIFY(ui.Mterm->isVisible() && ui.edt->isVisible() && ui.edt->isEnabled());
+    QVERIFY(ui.edtMac->isHidden() && ui.lbMac->isHidden());
+    QVERIFY(ui.Panel3->isVisible());
+    for (QToolButton *sp : {ui.spRun, ui.spCont, ui.spStop, ui.spNew, ui.spLoad})
+        QVERIFY(sp->isVisible() && sp->isEnabled());
+    QCOMPARE(ui.Label2->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(ui.Label1->text(), QStringLiteral("Командная строка"));
+    QCOMPARE(ui.TC->currentIndex(), 0);
+    QTRY_VERIFY(ui.edt->hasFocus());
+}
+
+void TestQuickCalls::quickCall_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("uploads"); // the second entry's file
+
+    QTest::newRow("Ctrl+1 in the command line") << "command line" << 1 << true;
+    QTest::newRow("Ctrl+1 on the screen") << "screen" << 1 << true;
+    QTest::newRow("Ctrl+1 on the screen, item shown") << "screen, menu opened" << 1 << true;
+    QTest::newRow("item QC1") << "item" << 1 << true;
+    QTest::newRow("Ctrl+5 with three entries") << "command line" << 5 << false;
+    QTest::newRow("Ctrl+1 in the editor's name box") << "editor" << 1 << false;
+}
+
+void TestQuickCalls::quickCall()
+{
+    QFETCH(QString, how);
+    QFETCH(int, n);
+    QFETCH(bool, uploads);
+    Programs programs;
+    Rig rig(Rig::Options{.kbm = programs.kbm()});
+    rig.ui().stBar->setSimpleText(QStringLiteral("before"));
+    QString label2, label1;
+    rig.fake().onByte = [&](char b) {
+        if (label2.isEmpty())
+            label2 = rig.ui().Label2->text(), label1 = rig.ui().Label1->text();
+        rig.fake().react(b);
+    };
+
+    QWidget *target = rig.ui().edt;
+    if (how.startsWith("screen"))
+        target = rig.ui().Mterm;
+    if (how.endsWith("menu opened"))
+        openMenu(rig); // the item's own shortcut is live now
+    if (how == "editor") {
+        rig.w().QuickEditorClick();
+        target = rig.ui().edtMac;
+    }
+    if (how == "item") {
+        openMenu(rig);
+        item(rig, n)->trigger();
+    } else {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(Qt::Key_0 + n), Qt::ControlModifier);
+    }
+
+    QCOMPARE(rig.fake().sent, uploads ? kSecondSent : QByteArray());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.status(), uploads ? kDone : QStringLiteral("before"));
+    if (uploads) {
+        QCOMPARE(label2, kLoadingFile + programs.second);
+        QCOMPARE(label1, QStringLiteral("Процесс загрузки"));
+    }
+    if (how != "editor") {
+        QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
+        QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
+    }
+    QVERIFY(rig.ui().edt->currentText().isEmpty()); // no digit landed anywhere
+    QVERIFY(!rig.state().LoadLines);
+}
+
+void TestQuickCalls::quickCallFailure_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("file missing") << false << true;
+    QTest::newRow("controller silent") << true << false;
+}
+
+void TestQuickCalls::quickCallFailure()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(bool, answers);
+    Programs programs;
+    if (!fileThere)
+        QVERIFY(QFile::remove(programs.second));
+    Rig rig(Rig::Options{.kbm = programs.kbm()});
+    rig.fake().answer = answers;
+    QString label2AtMessage;
+    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().Label2->text(); };
+
+    rig.key(Qt::Key_1, Qt::ControlModifier);
+
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    if (fileThere) {
+        QCOMPARE(rig.dialogs.messages[0], QStringLiteral("Загрузка прервана досрочно"));
+        QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    } else {
+        // What the open dialog's upload says of the same file.
+        Rig other;
+        other.dialogs.openAnswers << programs.second;
+        other.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+        QCOMPARE(rig.dialogs.messages, other.dialogs.messages);
+        QVERIFY(rig.fake().sent.isEmpty());
+    }
+    QCOMPARE(label2AtMessage, kLoadingFile + programs.second);
+    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
+}
+
+void TestQuickCalls::quickCallDuringUploadRefused()
+{
+    Programs programs;
+    Rig rig(Rig::Options{.kbm = programs.kbm()});
+    openMenu(rig); // every item there and live, as after the menu was opened
+
+    struct Seen
+    {
+        bool asked = false;
+        QStringList status;
+        QString label2;
+    } seen;
+    rig.fake().onByte = [&](char b) {
+        if (b == '=' && !seen.asked) {
+            seen.asked = true;
+            // Ctrl+1 where the key goes now (the window itself while the
+            // command line is off), then Ctrl+2 on the screen, whose item
+            // is there but off.
+            QWidget *focus = QApplication::focusWidget();
+            for (QWidget *target : {focus ? focus : &rig.w(), static_cast<QWidget *>(rig.ui().Mterm)}) {
+                rig.ui().stBar->setSimpleText(QString());
+                QTest::keyClick(target, target == rig.ui().Mterm ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
+                seen.status << rig.status();
+            }
+            seen.label2 = rig.ui().Label2->text();
+        }
+        rig.fake().react(b);
+    };
+    rig.key(Qt::Key_0, Qt::ControlModifier);
+
+    QVERIFY(seen.asked);
+    QCOMPARE(seen.status, QStringList(2, kUploadBusyText));
+    QCOMPARE(seen.label2, kLoadingFile + programs.first);
+    QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r"));
+    QCOMPARE(rig.status(), kDone);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestQuickCalls::quickCallToTheSimulator()
+{
+    Programs programs;
+    SimPeer sim;
+    QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
+    Rig rig(Rig::Options{.realPortPath = sim.linkPath(), .kbm = programs.kbm()});
+    QVERIFY(rig.ctx().Comm.Active());
+    rig.state().ScreenLines = 100;
+
+    QTest::keyClick(rig.ui().edt, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(rig.status(), kDone);
+
+    QByteArray typed;
+    for (const SimPeer::Event &e : sim.transcript())
+        if (e.in)
+            typed += e.bytes;
+    QCOMPARE(typed.mid(typed.indexOf('\x03')), kSecondSent);
+    // The controller holds the program.
+    rig.enter(QStringLiteral("list"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.screen(), (QStringList{"LIST", "10 b=2", "20 print b", "", ">"}), 5000);
+}
+
+QTEST_MAIN(TestQuickCalls)
+#include "tst_quick_calls.moc"
