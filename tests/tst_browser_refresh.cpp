@@ -190,7 +190,7 @@ void TestBrowserRefresh::refreshRefusedWhileBusy_data()
     QTest::addColumn<ControllerSession::Holder>("holder");
     QTest::addColumn<QString>("status");
     QTest::newRow("a command waits") << ControllerSession::Holder::Command << kBusyText;
-    QTest::newRow("an upload runs") << ControllerSession::Holder::Upload << kUploadBusyText;
+    QTest::newRow("an upload runs") << ControllerSession::Holder::Upload << kBusyText; // the second-upload text is for uploads only
 }
 
 void TestBrowserRefresh::refreshRefusedWhileBusy()

@@ -67,8 +67,6 @@ public:
     // True when w, the control a key went to, belongs to the terminal view
     // on show: the screen or the command line.
     bool inTerminalView(const QWidget *w) const;
-    // Selecting a tab from code does not run the tab control's change handler.
-    void selectTab(int index);
     // Puts the command line's captions and geometry in place after a resize.
     void layoutCommandLine();
 
