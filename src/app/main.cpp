@@ -10,8 +10,12 @@
 int main(int argc, char *argv[])
 {
     // One copy per desktop: a second start ends before any window exists
-    // and writes nothing.
+    // and writes nothing. The title is seen where X is used; the lock also
+    // where it is not (a native Wayland window).
     if (topLevelWindowExists(kMainTitle))
+        return 0;
+    InstanceLock instance;
+    if (!instance.acquire())
         return 0;
 
     QApplication app(argc, argv);
