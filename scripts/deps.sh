@@ -6,6 +6,8 @@ OSTRELK_PACKAGES=(
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
+  desktop-file-utils                   # the install test validates the desktop entry
+  dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
 )
 ostrelk_install_deps() {
   local missing=()

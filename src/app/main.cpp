@@ -23,6 +23,8 @@ int main(int argc, char *argv[])
     InstanceLock instance;
     if (!instance.acquire())
         return 0;
+    // Wayland matches the window to its desktop entry (icon, name) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ostrelk"));
 
     QApplication app(argc, argv);
     // The application name, not a display name: Qt would append a display
