@@ -7,6 +7,8 @@ OSTRELK_PACKAGES=(
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
   qt6-translations-l10n                # Qt's own Russian texts: standard dialogs, buttons
+  desktop-file-utils                   # the install test validates the desktop entry
+  dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
 )
 ostrelk_install_deps() {
   local missing=()

@@ -3,12 +3,70 @@
 #include <QDir>
 #include <QFileInfo>
 
+// Where the installed data folder lies as seen from the installed program
+// (the build sets it from the install layout).
+#ifndef OSTRELK_DATA_FROM_PROGRAM
+#define OSTRELK_DATA_FROM_PROGRAM "../share/ostrelk"
+#endif
+
+namespace {
+
+// The configuration folder of the XDG base directories: a relative
+// $XDG_CONFIG_HOME is not a valid one and counts as unset.
+QString configFolder(const AppPaths::Environment &env)
+{
+    const QString base = env.xdgConfigHome.isEmpty() || QDir::isRelativePath(env.xdgConfigHome)
+                             ? env.home + QStringLiteral("/.config")
+                             : env.xdgConfigHome;
+    return QDir::cleanPath(base + QStringLiteral("/ostrelk"));
+}
+
+} // namespace
+
+AppPaths::Environment AppPaths::Environment::current()
+{
+    return {qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath(), [](const QString &folder) {
+                const QFileInfo fi(folder);
+                return fi.isDir() && fi.isWritable();
+            }};
+}
+
 AppPaths AppPaths::besideProgram(const QString &programFile)
 {
     const QFileInfo fi(programFile);
     const QString base = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName();
     return {fi.absoluteFilePath(), base + QStringLiteral(".ini"), base + QStringLiteral(".kbm"),
             base + QStringLiteral(".hlp")};
+}
+
+AppPaths AppPaths::forProgram(const QString &programFile, const Environment &env)
+{
+    AppPaths paths = besideProgram(programFile);
+    const QString programFolder = QFileInfo(paths.program).absolutePath();
+    if (!env.writable(programFolder)) {
+        // The folder is the program's own, so the names need not be the
+        // program file's.
+        const QString folder = configFolder(env);
+        paths.ini = folder + QStringLiteral("/ostrelk.ini");
+        paths.kbm = folder + QStringLiteral("/ostrelk.kbm");
+    }
+    if (!QFileInfo(paths.hlp).isFile()) {
+        const QString installed = QDir::cleanPath(
+            programFolder + QStringLiteral("/" OSTRELK_DATA_FROM_PROGRAM "/ostrelk.hlp"));
+        if (QFileInfo(installed).isFile())
+            paths.hlp = installed;
+    }
+    return paths;
+}
+
+bool AppPaths::makeFolder(QString *error) const
+{
+    const QString folder = QFileInfo(ini).absolutePath();
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return true;
+    if (error)
+        *error = QStringLiteral("Не удалось создать папку %1").arg(folder);
+    return false;
 }
 
 AppContext::AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs &d)

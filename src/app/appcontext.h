@@ -8,19 +8,47 @@
 #include "port/presentports.h"
 #include "terminal/terminalstate.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 class SerialDevice;
 
 struct AppPaths
 {
-    QString program; // the program file; the others lie next to it
+    QString program; // the program file
     QString ini;     // settings
     QString kbm;     // quick calls
     QString hlp;     // help page
 
+    // What decides where the files lie: the process's own in the program,
+    // made up in tests.
+    struct Environment
+    {
+        QString xdgConfigHome; // $XDG_CONFIG_HOME as set, may be empty
+        QString home;          // the user's home folder
+        // Whether the program may create files in this folder. Asked, never
+        // tried: finding out must leave no trace.
+        std::function<bool(const QString &folder)> writable;
+
+        static Environment current();
+    };
+
     // The files next to the program file, named after it.
     static AppPaths besideProgram(const QString &programFile);
+
+    // The files in force. Settings and quick calls lie next to the program
+    // when its folder is writable, so a copy carried on a stick keeps its
+    // own; otherwise (an installed copy) in the user's configuration folder,
+    // $XDG_CONFIG_HOME/ostrelk or ~/.config/ostrelk. The help page is the one
+    // next to the program, else the one in the installed data folder; when
+    // neither is there it is the missing one next to the program.
+    static AppPaths forProgram(const QString &programFile, const Environment &env);
+
+    // Makes the folder of the settings and quick-call files when it is not
+    // there yet, so it appears on the first write and not before. Every
+    // writer of those files calls this first. False with the reason when the
+    // folder cannot be made.
+    bool makeFolder(QString *error = nullptr) const;
 };
 
 struct AppContext

@@ -1,4 +1,5 @@
 #include "appcontext.h"
+#include "startoptions.h"
 #include "tfterminal.h"
 #include "platform/qtserialdevice.h"
 #include "platform/singleinstance.h"
@@ -10,10 +11,21 @@
 
 int main(int argc, char *argv[])
 {
+    const AppPaths paths =
+        AppPaths::forProgram(programFilePath(argv[0]), AppPaths::Environment::current());
+    if (const auto exitCode = answerInfoOption(argc, argv, paths))
+        return *exitCode;
+
     // One copy per desktop: a second start ends before any window exists
-    // and writes nothing.
+    // and writes nothing. The title is seen where X is used; the lock also
+    // where it is not (a native Wayland window).
     if (topLevelWindowExists(kMainTitle))
         return 0;
+    InstanceLock instance;
+    if (!instance.acquire())
+        return 0;
+    // Wayland matches the window to its desktop entry (icon, name) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ostrelk"));
 
     prepareRuntimeDir();
     QApplication app(argc, argv);
@@ -24,8 +36,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(kAppTitle);
 
     WidgetDialogs dialogs;
-    AppContext ctx(AppPaths::besideProgram(QCoreApplication::applicationFilePath()),
-                   std::make_unique<QtSerialDevice>(), dialogs);
+    AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
     // After the main window: the port list needs the port mappings its
     // settings hold.

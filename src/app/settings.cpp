@@ -61,6 +61,9 @@ void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, Op
 bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalState &state,
                    QString *error)
 {
+    // The user's configuration folder appears with the first file in it.
+    if (!paths.makeFolder(error))
+        return false;
     // Read afresh: whatever else the file holds now (the port mappings
     // among it) is kept as it stands.
     IniFile ini(paths.ini);

@@ -1,5 +1,37 @@
 #include "platform/singleinstance.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+QString instanceLockPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime + QStringLiteral("/ostrelk.lock");
+#if defined(Q_OS_UNIX)
+    return QDir::tempPath() + QStringLiteral("/ostrelk-%1.lock").arg(getuid());
+#else
+    return QDir::tempPath() + QStringLiteral("/ostrelk.lock");
+#endif
+}
+
+InstanceLock::InstanceLock(const QString &path) : m_file(path)
+{
+    // A lock is taken over when its process is gone (or the machine has
+    // restarted since), never for its age: a copy may run for weeks, and a
+    // lock whose process cannot be asked (another machine's) stays valid.
+    m_file.setStaleLockTime(0);
+}
+
+bool InstanceLock::acquire()
+{
+    return m_file.tryLock(0) || m_file.error() != QLockFile::LockFailedError;
+}
+
 #if defined(Q_OS_WIN)
 
 #include <windows.h>

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLockFile>
 #include <QString>
 
 // True when a top-level window titled exactly `title` exists on this desktop
@@ -6,3 +7,26 @@
 // the title). Where no desktop can be asked, nothing is found.
 // Usable before the application object exists.
 bool topLevelWindowExists(const QString &title);
+
+// The per-user lock file of the running copy: in the user's runtime folder
+// ($XDG_RUNTIME_DIR), else in the temporary folder under the user's id.
+QString instanceLockPath();
+
+// The lock the running copy holds for as long as it lives. It works on every
+// platform, Wayland included, where no other program's window titles can be
+// seen. A copy that died without letting go (killed, crashed, the power
+// lost) leaves the file behind; the next start finds its process gone and
+// takes the lock over.
+class InstanceLock
+{
+public:
+    explicit InstanceLock(const QString &path = instanceLockPath());
+
+    // False only when another running copy holds the lock: nothing is
+    // written then. A lock that cannot be made at all (no runtime folder,
+    // no right to write there) does not keep the program from running.
+    bool acquire();
+
+private:
+    QLockFile m_file;
+};
