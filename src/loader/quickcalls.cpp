@@ -1,4 +1,6 @@
 #include "quickcalls.h"
+#include <QDir>
+#include <QFileInfo>
 #include "uploadsources.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -56,6 +58,10 @@ void QuickCalls::readFile()
 void QuickCalls::writeFile()
 {
     QString reason;
+    // An installed copy keeps the file in the user's configuration folder,
+    // made on the first write.
+    if (!m_file.entries().isEmpty())
+        QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
     const bool written = m_file.write(&reason);
     m_state.MacroCount = m_file.MacroCount();
     if (!written)
