@@ -13,6 +13,7 @@
 #include "terminal/receivepath.h"
 #include "terminal/screen.h"
 #include "terminal/session.h"
+#include "terminal/sessionlog.h"
 #include "terminal/statusbar.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -52,6 +53,7 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
                                                 *m_views);
     m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
+    m_log = std::make_unique<SessionLog>(st, *m_session, d, *m_views, *m_views);
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
@@ -109,6 +111,13 @@ void TFTerminal::wire()
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
     onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
     onItem("N7", [this] { m_sources->N7Click(); });
+    onItem("pmResume", [this] { m_sources->pmResumeClick(); });
+    onItem("pmLog", [this] {
+        m_log->pmLogClick();
+        // The item checks itself when chosen; a cancelled dialog starts nothing.
+        menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
+    });
+    m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -211,6 +220,11 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     // Whatever waits for the controller ends now and sends nothing more.
     if (m_session->busy())
         m_session->shutdown();
+    // Nothing is left to come back to: no port to wait for, no lines to
+    // resume, no log to write.
+    m_port->windowClosing();
+    m_uploader->dropLeftLines();
+    m_log->stop();
     m_ctx.dialogs.guard([this] { FormClose(); });
     e->accept();
 }

@@ -17,6 +17,7 @@ class Uploader;
 class UploadSources;
 class PortCommands;
 class WindowKeys;
+class SessionLog;
 class QAction;
 
 inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
@@ -40,6 +41,7 @@ public:
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
     PortCommands &portCommands() { return *m_port; }
+    SessionLog &sessionLog() { return *m_log; }
     QAction *menuItem(const QString &name) const;
 
     // Event handlers of the form.
@@ -80,5 +82,7 @@ private:
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;
     std::unique_ptr<PortCommands> m_port;
+    // After the session it watches, so it lets go of it first.
+    std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
 };

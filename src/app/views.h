@@ -9,11 +9,12 @@
 #include <QString>
 
 class QAction;
+class QLabel;
 
 inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
 inline const QString kCommandCaption = QStringLiteral("Командная строка");
 
-class Views : public StatusLine, public WindowLook
+class Views : public StatusLine, public WindowLook, public SessionLogLook
 {
 public:
     explicit Views(const Controls &ui);
@@ -30,6 +31,10 @@ public:
     void showTerminal() override;
     void setViewerText(const QString &text) override;
     void setWindowCaption(const QString &title) override;
+
+    // SessionLogLook: a label of its own at the right of the status bar, so
+    // the status texts never overwrite it; the menu item shows a check.
+    void showSessionLog(const QString &path) override;
 
     bool isBusy() const { return m_busy; }
 
@@ -49,6 +54,7 @@ private:
 
     Controls m_ui;
     bool m_busy = false;
+    QLabel *m_logLabel = nullptr;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
 };

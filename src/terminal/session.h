@@ -12,6 +12,7 @@
 class TnrComm;
 class QTimer;
 class StatusLine;
+class SessionObserver;
 
 class ControllerSession : public QObject
 {
@@ -84,7 +85,18 @@ public:
     // answer's last byte and shows an unfinished last line.
     void sendArmed(const QByteArray &bytes);
     void sendStop();
+    // Bytes that go out as they are, with no wait (break sequence, raw bytes).
+    void sendRaw(const QByteArray &bytes);
     void disarm();
+
+    // Who watches the exchange (the session log); nobody by default. The
+    // tell... calls pass what happens on to it, and do nothing without one.
+    void setObserver(SessionObserver *o) { m_observer = o; }
+    SessionObserver *observer() const { return m_observer; }
+    void tellReceived(const QByteArray &line);
+    void tellCommand(const QByteArray &text, bool withCr);
+    void tellUploadLine(const QByteArray &line, const QString &outcome);
+    void tellUploadNote(const QString &text);
 
     // What a failed wait means, for the status bar.
     QString replyText(Reply r) const;
@@ -110,6 +122,9 @@ private:
     Receiver m_receiver;
     Holder m_holder = Holder::None;
     bool m_shutdown = false;
+    SessionObserver *m_observer = nullptr;
+    // Lines shown again through the terminal receiver were told when they came.
+    bool m_replaying = false;
 };
 
 // Latin A-Z equal to a-z, every other byte compared exactly.
