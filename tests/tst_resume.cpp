@@ -98,6 +98,9 @@ void TestResume::keptLinesGo()
     QVERIFY(!upload(rig, {"10 a=1", "20 b=2", "30 c=3"}));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил") + leftText(2));
     QCOMPARE(f.sent, QByteArray("\x03" "10 a=1\r20\x03"));
+    // The prompt that answers the stop byte has come by the time the
+    // operator chooses the menu item.
+    QVERIFY(rig.settle());
     f.onByte = nullptr;
     f.sent.clear();
     resumeItem(rig)->trigger();

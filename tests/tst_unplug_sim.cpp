@@ -78,8 +78,9 @@ void TestUnplugSim::reconnectAfterUnplug()
     const double cpu = cpuMs() - cpuBefore;
     const double elapsed = double(wall.elapsed());
     qInfo("processor time while waiting for the port: %.0f ms in %.0f ms", cpu, elapsed);
-    // Spinning would take about all of it; idle takes a few per cent.
-    QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QStringLiteral("%1 ms of %2 ms").arg(cpu).arg(elapsed)));
+    // Spinning would take all it is given; waiting idle takes well under
+    // one per cent here, a sanitizer build a little more.
+    QVERIFY2(cpu < 0.25 * elapsed, qPrintable(QStringLiteral("%1 ms of %2 ms").arg(cpu).arg(elapsed)));
 
     QVERIFY(comm.Active());
     QVERIFY(!reconnect.waiting());

@@ -38,5 +38,5 @@ private:
     bool m_told = false;
 };
 
-inline const QString kWaitingForPort = QStringLiteral("Ожидание Com порта %1: он будет открыт, как только появится");
+inline const QString kWaitingForPort = QStringLiteral("Ожидание Com порта %1...");
 inline const QString kPortBack = QStringLiteral("Com порт %1 снова открыт");

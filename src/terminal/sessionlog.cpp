@@ -3,6 +3,7 @@
 #include "statusline.h"
 #include "terminalstate.h"
 #include "platform/codepage.h"
+#include "platform/comm.h"
 #include "platform/dialogs.h"
 #include <QFileInfo>
 #include <QTimer>
@@ -27,6 +28,12 @@ SessionLog::SessionLog(TerminalState &state, ControllerSession &session, Dialogs
     : QObject(parent), m_state(state), m_session(session), m_dialogs(dialogs), m_status(status),
       m_look(look)
 {
+    // A log read after an unplug should show where the line went away.
+    connect(&m_session.comm(), &TnrComm::activeChanged, this, [this](bool open) {
+        write(Note, (open ? QStringLiteral("Com порт %1 открыт") : QStringLiteral("Com порт %1 закрыт"))
+                        .arg(m_session.portText())
+                        .toUtf8());
+    });
 }
 
 SessionLog::~SessionLog()
@@ -87,7 +94,7 @@ void SessionLog::pmLogClick()
     }
     SaveDialog sd;
     sd.Title = kTitle;
-    sd.Filter = QStringLiteral("Журнал сеанса [*.log]|*.log|Все файлы [*]|*");
+    sd.Filter = QStringLiteral("Журнал сеанса|*.log|Все файлы|*");
     sd.DefaultExt = QStringLiteral("log");
     sd.InitialDir = m_state.DirBas;
     sd.FileName = defaultName(QDateTime::currentDateTime());
