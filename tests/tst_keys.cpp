@@ -97,7 +97,7 @@ void TestKeys::f8StopsUploadWhileCommandLineDisabled()
     // The line in the wire is finished, the rest stays.
     QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r"));
     QCOMPARE(*rig.state().LoadLines, Lines{"30 c=3"});
-    QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки 2 из 3"));
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки 2 из 3. Осталось строк: 1 - их загрузит \"Продолжить загрузку\""));
 }
 
 void TestKeys::altCSendsOneBreakAndNoLetter_data()

@@ -119,14 +119,16 @@ void TestMainWindow::screenMenu()
         return out;
     };
     QCOMPARE(captions(rig.ui().PM_Trm),
-             (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "-", "Мониторинг",
-                          "-", "Стоп программы", "Пуск програмы", "-", "Быстрый вызов", "Редактор", "-",
-                          "Сохранить программу как...", "-", "Просмотр переменных"}));
+             (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
+                          "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "-", "Быстрый вызов",
+                          "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
+                          "Журнал сеанса..."}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
     QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
                                          "Директорию файлов *.bas", "-", "Период мониторинга"}));
     for (const char *name : {"pmCommNom", "pmCommParam", "pmSetDir", "pmPeriodMon", "pmVievFile", "pmLoadFile",
-                             "N7", "pmMon", "pmStop", "N4", "Quick", "QuickEditor", "SaveProgrAs", "N15"})
+                             "N7", "pmResume", "pmMon", "pmStop", "N4", "Quick", "QuickEditor", "SaveProgrAs",
+                             "N15", "pmLog"})
         QVERIFY2(rig.w().menuItem(QString::fromLatin1(name)), name);
     for (int n = 0; n < 10; ++n) {
         QAction *qc = rig.w().menuItem(QStringLiteral("QC%1").arg(n));

@@ -225,8 +225,11 @@ void TestUploadEngine::stopFinishesTheLine()
     QVERIFY(!sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(*rig.state().LoadLines, left);
-    // Said as it is, not left to an older status text.
-    QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки %1 из 3").arg(done));
+    // Said as it is, not left to an older status text, with what is left.
+    QString said = QStringLiteral("Загрузка остановлена после строки %1 из 3").arg(done);
+    if (!left.isEmpty())
+        said += QStringLiteral(". Осталось строк: %1 - их загрузит \"Продолжить загрузку\"").arg(left.size());
+    QCOMPARE(rig.status(), said);
     QVERIFY(rig.fake().idle()); // the last line's prompt was waited for
     QVERIFY(!rig.state().AbortLoad);
     QVERIFY(!rig.state().Loading);
@@ -244,7 +247,8 @@ void TestUploadEngine::stopDuringHandshakeIsNoAbort_data()
     QTest::newRow("one prompt for both") << false << true << QStringLiteral("Загрузка успешно окончена");
     // The second prompt lands among the first line's echoes: that line did
     // not arrive as written, and the upload says so.
-    QTest::newRow("a prompt for each") << true << false << QStringLiteral("Ошибка приема/передачи");
+    QTest::newRow("a prompt for each") << true << false
+                                       << QStringLiteral("Ошибка приема/передачи. Осталось строк: 2 - их загрузит \"Продолжить загрузку\"");
 }
 
 void TestUploadEngine::stopDuringHandshakeIsNoAbort()

@@ -180,7 +180,9 @@ void TestUploadExit::waysOut()
     } else {
         QCOMPARE(rig.w().uploader().SendBuf(), result);
     }
-    QCOMPARE(rig.status(), status);
+    // An upload that ended early says that both its lines are left.
+    QCOMPARE(rig.status(),
+             result ? status : status + QStringLiteral(". Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.session().ProtectTimeout, timeoutLeft);
     if (errorBox)

@@ -164,7 +164,11 @@ void TestUploadSim::faultsOnTheLine()
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
     rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
 
-    const QString status = QString(rig.status()).replace(peer.linkPath(), QStringLiteral("LINK"));
+    // Every line of the program is left: the fault strikes in the first.
+    const QString left = QStringLiteral(". Осталось строк: 5 - их загрузит \"Продолжить загрузку\"");
+    QString status = QString(rig.status()).replace(peer.linkPath(), QStringLiteral("LINK"));
+    QVERIFY2(status.endsWith(left), qPrintable(rig.status()));
+    status.chop(left.size());
     QVERIFY2(statuses.contains(status), qPrintable(rig.status()));
     QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
     const Controls &ui = rig.ui();

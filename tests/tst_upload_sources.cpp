@@ -149,7 +149,7 @@ void TestUploadSources::openDialogFailure()
     rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), kProgram);
     rig.w().menuItem("pmLoadFile")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка закончена досрочно"});
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
     QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
 }
@@ -311,7 +311,7 @@ void TestUploadSources::dropFailure()
     startInViewer(rig);
     rig.w().uploadSources().WMDropFiles({writeFile(rig.path("prog.bas"), kProgram)});
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QVERIFY(rig.ui().MViev->isHidden());
     QCOMPARE(rig.ui().TC->currentIndex(), 0);
 }

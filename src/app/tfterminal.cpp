@@ -16,6 +16,7 @@
 #include "terminal/receivepath.h"
 #include "terminal/screen.h"
 #include "terminal/session.h"
+#include "terminal/sessionlog.h"
 #include "terminal/statusbar.h"
 #include "viewer/listing.h"
 #include "viewer/viewer.h"
@@ -67,6 +68,7 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);
     m_browser = std::make_unique<TFBrowser>(st, *m_session, *m_sender, *m_ui.Mterm, d, this);
     m_browser->setWindowIcon(icons::monitor());
+    m_log = std::make_unique<SessionLog>(st, *m_session, d, *m_views, *m_views);
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
         [this] { m_commandLine->spStopClick(); },
@@ -168,6 +170,13 @@ void TFTerminal::wire()
     m_ui.lbMac->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.lbMac, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { m_ui.pmMac->popup(m_ui.lbMac->viewport()->mapToGlobal(p)); });
+    onItem("pmResume", [this] { m_sources->pmResumeClick(); });
+    onItem("pmLog", [this] {
+        m_log->pmLogClick();
+        // The item checks itself when chosen; a cancelled dialog starts nothing.
+        menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
+    });
+    m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
@@ -302,6 +311,11 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     // Whatever waits for the controller ends now and sends nothing more.
     if (m_session->busy())
         m_session->shutdown();
+    // Nothing is left to come back to: no port to wait for, no lines to
+    // resume, no log to write.
+    m_port->windowClosing();
+    m_uploader->dropLeftLines();
+    m_log->stop();
     m_ctx.dialogs.guard([this] { FormClose(); });
     e->accept();
 }

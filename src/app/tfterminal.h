@@ -23,6 +23,7 @@ class Viewer;
 class ProgramListing;
 class WindowKeys;
 class TFBrowser;
+class SessionLog;
 class QAction;
 
 inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic");
@@ -51,6 +52,7 @@ public:
     ProgramListing &listing() { return *m_listing; }
     // A command of the main menu or of the viewer menu, by its name.
     TFBrowser &browser() { return *m_browser; }
+    SessionLog &sessionLog() { return *m_log; }
     QAction *menuItem(const QString &name) const;
 
     // Event handlers of the form.
@@ -99,5 +101,7 @@ private:
     std::unique_ptr<Viewer> m_viewer;
     std::unique_ptr<ProgramListing> m_listing;
     std::unique_ptr<TFBrowser> m_browser;
+    // After the session it watches, so it lets go of it first.
+    std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
 };

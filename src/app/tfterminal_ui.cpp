@@ -2,6 +2,7 @@
 #include "icons.h"
 #include "tfterminal.h"
 #include "views.h"
+#include "loader/uploader.h"
 #include "platform/fonts.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -197,6 +198,8 @@ void TFTerminal::buildMenu()
     item(pm, "pmVievFile", QStringLiteral("Просмотр"), icons::view());
     item(pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load());
     item(pm, "N7", QStringLiteral("Загрузка из  буфера"), icons::load());
+    // Enabled only while an upload that ended early has lines left.
+    item(pm, "pmResume", kResumeItem, icons::load())->setEnabled(false);
     pm->addSeparator();
     item(pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
     pm->addSeparator();
@@ -236,4 +239,7 @@ void TFTerminal::buildMenu()
     item(mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
     mac->addSeparator();
     item(mac, "pmMacExit", QStringLiteral("Закрыть"));
+    pm->addSeparator();
+    // Checked while a log is written; choosing it again ends the log.
+    item(pm, "pmLog", QStringLiteral("Журнал сеанса..."), icons::save())->setCheckable(true);
 }

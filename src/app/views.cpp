@@ -4,6 +4,7 @@
 #include "terminal/statusbar.h"
 #include "viewer/richtext.h"
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,7 +18,22 @@
 #include <QToolButton>
 #include <functional>
 
-Views::Views(const Controls &ui) : m_ui(ui) {}
+Views::Views(const Controls &ui) : m_ui(ui)
+{
+    m_logLabel = new QLabel(m_ui.stBar);
+    m_logLabel->setObjectName(QStringLiteral("stBarLog"));
+    m_ui.stBar->addPermanentWidget(m_logLabel);
+    m_logLabel->hide();
+}
+
+void Views::showSessionLog(const QString &path)
+{
+    m_logLabel->setText(QStringLiteral("Журнал: %1").arg(QFileInfo(path).fileName()));
+    m_logLabel->setToolTip(path);
+    m_logLabel->setVisible(!path.isEmpty());
+    if (auto *item = m_ui.PM_Trm->findChild<QAction *>(QStringLiteral("pmLog")))
+        item->setChecked(!path.isEmpty());
+}
 
 void Views::setStatus(const QString &text)
 {

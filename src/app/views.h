@@ -12,6 +12,7 @@
 
 class QAction;
 class QWidget;
+class QLabel;
 
 inline const QString kTerminalCaption = QStringLiteral("Windows - Терминал");
 inline const QString kCommandCaption = QStringLiteral("Командная строка");
@@ -20,7 +21,8 @@ inline const QString kHelpStatus = QStringLiteral("<Esc> - выход");
 inline const QString kQuickEditorCaption = QStringLiteral("Редактор быстрого вызова");
 inline const QString kQuickNameCaption = QStringLiteral("Имя быстрого вызова");
 
-class Views : public StatusLine, public WindowLook, public ViewerWindow, public ScreenLines
+class Views : public StatusLine, public WindowLook, public ViewerWindow, public ScreenLines,
+              public SessionLogLook
 {
 public:
     explicit Views(const Controls &ui);
@@ -57,6 +59,9 @@ public:
     void clearScreen() override;
     QString screenTopLine() const override;
     void removeScreenTopLine() override;
+    // SessionLogLook: a label of its own at the right of the status bar, so
+    // the status texts never overwrite it; the menu item shows a check.
+    void showSessionLog(const QString &path) override;
 
     bool isBusy() const { return m_busy; }
 
@@ -80,6 +85,7 @@ private:
 
     Controls m_ui;
     bool m_busy = false;
+    QLabel *m_logLabel = nullptr;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
 };

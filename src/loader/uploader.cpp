@@ -15,6 +15,7 @@ const QString kEchoWrong = QStringLiteral("Ошибка приема/перед�
 const QString kDone = QStringLiteral("Загрузка успешно окончена");
 const QString kStarted = QStringLiteral("Загрузка программы...");
 const QString kInProgress = QStringLiteral("   Процесс загрузки");
+const QString kNothingToResume = QStringLiteral("Нет строк, оставшихся от прерванной загрузки");
 } // namespace
 
 Uploader::Uploader(TerminalState &state, ControllerSession &session, StatusLine &status,
@@ -83,6 +84,36 @@ void Uploader::CommReseiveLoad(const char *buffer, quint32 received)
 
 bool Uploader::SendBuf()
 {
+    QList<QByteArray> none;
+    return upload(m_state.LoadLines ? *m_state.LoadLines : none, false);
+}
+
+bool Uploader::resume()
+{
+    if (m_left.isEmpty()) {
+        m_status.setStatus(kNothingToResume);
+        return false;
+    }
+    // Kept until the upload has really begun: a refused resume loses nothing.
+    QList<QByteArray> lines = m_left;
+    return upload(lines, true);
+}
+
+void Uploader::dropLeftLines()
+{
+    setLeft({});
+}
+
+void Uploader::setLeft(QList<QByteArray> lines)
+{
+    const bool was = canResume();
+    m_left = std::move(lines);
+    if (was != canResume() && m_onResumable)
+        m_onResumable(canResume());
+}
+
+bool Uploader::upload(QList<QByteArray> &lines, bool resumed)
+{
     if (m_running) {
         // The lines and the receive handler belong to the upload that runs.
         m_status.setStatus(kUploadBusyText);
@@ -96,14 +127,17 @@ bool Uploader::SendBuf()
     m_succeeded = false;
     m_rejected.clear();
     auto idle = qScopeGuard([&] { m_running = false; });
+    // What an earlier upload left is superseded by this one.
+    setLeft({});
 
-    QList<QByteArray> none;
-    QList<QByteArray> &lines = m_state.LoadLines ? *m_state.LoadLines : none;
-    prepareLines(lines);
+    // Kept lines were prepared when they were first sent; preparing them
+    // again would cut a second comment out of what the first cut left.
+    if (!resumed)
+        prepareLines(lines);
     const qsizetype count = lines.size();
 
-    auto restore = qScopeGuard([this] { guardedExit(); });
-    lockDown();
+    auto restore = qScopeGuard([&] { guardedExit(lines); });
+    lockDown(count, resumed);
 
     if (count == 0)
         return succeed();
@@ -117,14 +151,17 @@ bool Uploader::SendBuf()
     return false;
 }
 
-void Uploader::lockDown()
+void Uploader::lockDown(qsizetype count, bool resumed)
 {
     m_session.useReceiver([this](const char *b, quint32 n) { CommReseiveLoad(b, n); });
     m_status.setStatus(kStarted);
     m_look.setBusy(true, kInProgress);
+    m_session.tellUploadNote((resumed ? QStringLiteral("Продолжение загрузки, строк: %1")
+                                      : QStringLiteral("Загрузка программы, строк: %1"))
+                                 .arg(count));
 }
 
-void Uploader::guardedExit()
+void Uploader::guardedExit(const QList<QByteArray> &lines)
 {
     // Every wait disarms the timer; an error thrown out of one would not.
     m_session.disarm();
@@ -140,10 +177,18 @@ void Uploader::guardedExit()
     // An error raised inside leaves no outcome of its own in the status bar.
     if (m_status.status() == kStarted)
         m_status.setStatus(QStringLiteral("Загрузка прервана"));
+    // What did not get through stays for "Продолжить загрузку"; a window
+    // that closes keeps nothing.
+    setLeft(m_succeeded || m_session.isShutdown() ? QList<QByteArray>() : lines);
+    if (canResume())
+        m_status.setStatus(QStringLiteral("%1. Осталось строк: %2 - их загрузит \"%3\"")
+                               .arg(m_status.status(), QString::number(m_left.size()), kResumeItem));
     // An upload that failed says why; the rejections of one that went
     // through are its result.
     if (m_succeeded && !m_rejected.isEmpty())
         reportRejected();
+    else
+        m_session.tellUploadNote(m_status.status());
 }
 
 void Uploader::reportRejected()
@@ -160,6 +205,7 @@ void Uploader::reportRejected()
             .arg(codepage::ansiToUnicode(codepage::oemToAnsi(first.line)),
                  codepage::ansiToUnicode(codepage::oemToAnsi(first.answer.split('\r').first())));
     m_status.setStatus(text);
+    m_session.tellUploadNote(text);
     m_dialogs.message(text);
 }
 
@@ -183,7 +229,11 @@ bool Uploader::sendLines(QList<QByteArray> &lines, qsizetype count)
 {
     int shown = 0;
     while (!lines.isEmpty()) {
-        if (!typeLine(lines.first()))
+        QString outcome;
+        const bool ok = typeLine(lines.first(), &outcome);
+        m_session.tellUploadLine(lines.first(),
+                                 ok ? outcome : QStringLiteral("не загружена: ") + m_status.status());
+        if (!ok)
             return false;
         lines.removeFirst();
         // Painted at once, but only when the figure moves: a repaint flushes
@@ -199,7 +249,7 @@ bool Uploader::sendLines(QList<QByteArray> &lines, qsizetype count)
     return true;
 }
 
-bool Uploader::typeLine(const QByteArray &line)
+bool Uploader::typeLine(const QByteArray &line, QString *outcome)
 {
     using Await = ControllerSession::Await;
     m_session.RxText.clear();
@@ -216,6 +266,7 @@ bool Uploader::typeLine(const QByteArray &line)
         return fail(kEchoWrong);
     if (isBareRun(line)) {
         m_midLine = false;
+        *outcome = QStringLiteral("отправлена без CR");
         return true;
     }
     const qsizetype echoed = m_session.RxText.size();
@@ -223,8 +274,13 @@ bool Uploader::typeLine(const QByteArray &line)
         return false;
     m_midLine = false;
     const QByteArray answer = answerText(m_session.RxText.mid(echoed));
-    if (!answer.isEmpty() && isNumbered(line))
+    const bool rejected = !answer.isEmpty() && isNumbered(line);
+    if (rejected)
         m_rejected.append({line, answer});
+    const QString said = codepage::oem866ToUnicode(answer).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+    *outcome = answer.isEmpty() ? QStringLiteral("принята")
+               : rejected       ? QStringLiteral("отвергнута: ") + said
+                                : QStringLiteral("ответ: ") + said;
     return true;
 }
 

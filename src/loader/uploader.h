@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 struct TerminalState;
 class StatusLine;
@@ -20,6 +21,18 @@ public:
     // Uploads state.LoadLines, filled by the caller. A second upload, or one
     // asked for while another exchange runs, is refused with a status text.
     bool SendBuf();
+
+    // The lines an upload that ended early did not get through, the one that
+    // was being sent first. Any upload that starts drops them; one that ends
+    // early keeps what it did not send.
+    bool canResume() const { return !m_left.isEmpty(); }
+    const QList<QByteArray> &leftLines() const { return m_left; }
+    // Uploads the kept lines as they are (they were prepared once), after
+    // the stop byte as every upload: it drops a half-typed line.
+    bool resume();
+    void dropLeftLines();
+    // Told whether there is something to resume whenever that changes.
+    void setOnResumable(std::function<void(bool)> f) { m_onResumable = std::move(f); }
     // The receive handler while an upload runs: collects, shows nothing.
     void CommReseiveLoad(const char *buffer, quint32 received);
     // True from the call of SendBuf to its return.
@@ -43,12 +56,14 @@ public:
     static bool isNumbered(const QByteArray &line);
 
 private:
-    void lockDown();
-    void guardedExit();
+    bool upload(QList<QByteArray> &lines, bool resumed);
+    void setLeft(QList<QByteArray> lines);
+    void lockDown(qsizetype count, bool resumed);
+    void guardedExit(const QList<QByteArray> &lines);
 
     bool handshake();
     bool sendLines(QList<QByteArray> &lines, qsizetype count);
-    bool typeLine(const QByteArray &line);
+    bool typeLine(const QByteArray &line, QString *outcome);
     bool await(ControllerSession::Reply r);
     bool succeed();
     bool fail(const QString &status);
@@ -65,4 +80,9 @@ private:
     bool m_midLine = false;
     bool m_succeeded = false;
     QList<Rejected> m_rejected;
+    QList<QByteArray> m_left;
+    std::function<void(bool)> m_onResumable;
 };
+
+// The menu item that uploads what an upload that ended early left.
+inline const QString kResumeItem = QStringLiteral("Продолжить загрузку");

@@ -148,3 +148,18 @@ void UploadSources::N7Click()
     auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
     runUpload(*oem, kUploadInterrupted);
 }
+
+void UploadSources::pmResumeClick()
+{
+    if (refuseWhileBusy())
+        return;
+    const qsizetype left = m_uploader.leftLines().size();
+    if (left == 0) {
+        m_uploader.resume(); // says there is nothing to resume
+        return;
+    }
+    m_look.setCaptions(QStringLiteral("Продолжение загрузки, строк: %1").arg(left), kLoadingCaption);
+    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
+    if (!m_uploader.resume() && !m_session.isShutdown())
+        m_dialogs.message(kUploadEndedEarly);
+}

@@ -22,6 +22,8 @@ public:
     void pmLoadFileClick();
     void WMDropFiles(const QStringList &files);
     void N7Click();
+    // "Продолжить загрузку": the lines an upload that ended early left.
+    void pmResumeClick();
 
     // Uploads a program file under the caption of its name; failText is the
     // box shown when the upload ends early. False when nothing went through.

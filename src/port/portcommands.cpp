@@ -1,7 +1,9 @@
 #include "portcommands.h"
+#include "portreconnect.h"
 #include "tfcommnom.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
+#include "platform/serialdevice.h"
 #include "terminal/statusline.h"
 #include "terminal/terminalstate.h"
 #include <QRegularExpression>
@@ -9,17 +11,27 @@
 PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                            StatusLine &status, WindowLook &look, QWidget *dialogParent)
     : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
-      m_dialogParent(dialogParent)
+      m_dialogParent(dialogParent), m_reconnect(std::make_unique<PortReconnect>(comm, status))
 {
     // Line values the driver turns down (at an opening or a change) are not
     // in force, and the operator is told so.
     m_refusals = QObject::connect(&m_comm, &TnrComm::lineRefused,
                                   [this](const QString &text) { m_status.setStatus(text); });
+    // The component has reported the loss by the time this runs (it was
+    // connected first); what is left is to wait for the port to come back.
+    m_losses = QObject::connect(&m_comm.device(), &SerialDevice::lost, m_reconnect.get(),
+                                [this] { m_reconnect->portLost(); });
 }
 
 PortCommands::~PortCommands()
 {
     QObject::disconnect(m_refusals);
+    QObject::disconnect(m_losses);
+}
+
+void PortCommands::windowClosing()
+{
+    m_reconnect->stop();
 }
 
 void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
@@ -71,8 +83,13 @@ void PortCommands::pmSetDirClick()
     m_OP.InitialDir = m_state.DirBas;
 }
 
-void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &)
+void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &raiseException)
 {
+    // A lost port that is not back yet: the loss was reported once.
+    if (m_reconnect->attempting()) {
+        raiseException = false;
+        return;
+    }
     // The component itself goes on to report the error text.
     m_status.setStatus(QStringLiteral("Com порт не открыт"));
 }

@@ -14,6 +14,7 @@ class TFCommNom;
 class StatusLine;
 class WindowLook;
 class QWidget;
+class PortReconnect;
 
 class PortCommands
 {
@@ -33,6 +34,10 @@ public:
     // The serial component's fatal-error event.
     void CommFatalError(TnrComm *sender, quint32 errorCode, quint32 detail, const QString &errorMsg,
                         bool &raiseException);
+    // Waits for a lost port to come back and opens it again.
+    PortReconnect &reconnect() { return *m_reconnect; }
+    // The window closes: no more attempts to open the port.
+    void windowClosing();
 
 private:
     TerminalState &m_state;
@@ -44,6 +49,8 @@ private:
     QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
     QMetaObject::Connection m_refusals;
+    QMetaObject::Connection m_losses;
+    std::unique_ptr<PortReconnect> m_reconnect;
 };
 
 // A chosen folder as DirBas holds it: without a trailing separator, except a

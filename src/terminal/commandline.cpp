@@ -103,7 +103,7 @@ void CommandLine::spStopClick()
 void CommandLine::breakSequence()
 {
     static const char breakBytes[] = {'\x00', '\xE8', '\xA0'};
-    m_session.comm().SendBlock(breakBytes, 3);
+    m_session.sendRaw(QByteArray(breakBytes, 3));
     m_sender.Delay(50);
     m_sender.sendStop();
     m_status.setStatus(QStringLiteral("Alt+C"));
@@ -144,7 +144,7 @@ void CommandLine::sendRawBytes()
                               : QStringLiteral("\"%1\" - не шестнадцатеричный байт").arg(bad));
         return;
     }
-    m_session.comm().SendString(*bytes);
+    m_session.sendRaw(*bytes);
     m_edt.setText(text);
     m_edt.setFocus();
     m_edt.putCaretAtEnd();

@@ -39,6 +39,7 @@ bool LineSender::SendOneStr(const ControllerSession::Token &, const QByteArray &
     m_session.RxText.clear();
     if (!m_session.comm().Active())
         return failed(Reply::PortClosed);
+    m_session.tellCommand(S, SendCr);
 
     for (char byte : S) {
         const Reply r = m_session.exchange(QByteArray(1, byte), ControllerSession::Await::Byte);

@@ -25,6 +25,7 @@ void ReceivePath::addScreenLine(const QByteArray &oem)
     if (m_screen.lineCount() > m_state.ScreenLines)
         m_screen.removeFirst();
     m_screen.addLine(codepage::oemToAnsi(oem));
+    m_session.tellReceived(oem);
 }
 
 void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)

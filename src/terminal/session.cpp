@@ -1,4 +1,5 @@
 #include "session.h"
+#include "sessionobserver.h"
 #include "statusline.h"
 #include "platform/comm.h"
 #include "platform/wait.h"
@@ -82,8 +83,11 @@ void ControllerSession::restoreTerminalReceiver()
 
 void ControllerSession::replay(const QByteArray &bytes)
 {
-    if (m_terminalReceiver && !bytes.isEmpty())
-        m_terminalReceiver(bytes.constData(), quint32(bytes.size()));
+    if (!m_terminalReceiver || bytes.isEmpty())
+        return;
+    const bool was = std::exchange(m_replaying, true);
+    auto back = qScopeGuard([&] { m_replaying = was; });
+    m_terminalReceiver(bytes.constData(), quint32(bytes.size()));
 }
 
 void ControllerSession::deliver(const char *buffer, quint32 received)
@@ -152,7 +156,40 @@ void ControllerSession::sendStop()
     if (m_shutdown)
         return;
     const char stop = StopByte;
+    if (m_observer && m_comm.Active())
+        m_observer->bytesSent(QByteArray(1, stop));
     m_comm.SendBlock(&stop, 1);
+}
+
+void ControllerSession::sendRaw(const QByteArray &bytes)
+{
+    if (m_observer && m_comm.Active() && !bytes.isEmpty())
+        m_observer->bytesSent(bytes);
+    m_comm.SendBlock(bytes.constData(), int(bytes.size()));
+}
+
+void ControllerSession::tellReceived(const QByteArray &line)
+{
+    if (m_observer && !m_replaying)
+        m_observer->lineReceived(line);
+}
+
+void ControllerSession::tellCommand(const QByteArray &text, bool withCr)
+{
+    if (m_observer)
+        m_observer->commandSent(text, withCr);
+}
+
+void ControllerSession::tellUploadLine(const QByteArray &line, const QString &outcome)
+{
+    if (m_observer)
+        m_observer->uploadLine(line, outcome);
+}
+
+void ControllerSession::tellUploadNote(const QString &text)
+{
+    if (m_observer)
+        m_observer->uploadNote(text);
 }
 
 void ControllerSession::disarm()

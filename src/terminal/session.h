@@ -12,6 +12,7 @@
 class TnrComm;
 class QTimer;
 class StatusLine;
+class SessionObserver;
 
 class ControllerSession : public QObject
 {
@@ -88,7 +89,18 @@ public:
     // answer's last byte and shows an unfinished last line.
     void sendArmed(const QByteArray &bytes);
     void sendStop();
+    // Bytes that go out as they are, with no wait (break sequence, raw bytes).
+    void sendRaw(const QByteArray &bytes);
     void disarm();
+
+    // Who watches the exchange (the session log); nobody by default. The
+    // tell... calls pass what happens on to it, and do nothing without one.
+    void setObserver(SessionObserver *o) { m_observer = o; }
+    SessionObserver *observer() const { return m_observer; }
+    void tellReceived(const QByteArray &line);
+    void tellCommand(const QByteArray &text, bool withCr);
+    void tellUploadLine(const QByteArray &line, const QString &outcome);
+    void tellUploadNote(const QString &text);
 
     // What a failed wait means, for the status bar.
     QString replyText(Reply r) const;
@@ -116,6 +128,9 @@ private:
     Holder m_holder = Holder::None;
     bool m_shutdown = false;
     bool m_restartOnBytes = false;
+    SessionObserver *m_observer = nullptr;
+    // Lines shown again through the terminal receiver were told when they came.
+    bool m_replaying = false;
 };
 
 // Latin A-Z equal to a-z, every other byte compared exactly.

@@ -31,3 +31,12 @@ public:
     virtual void setViewerText(const QString &text) = 0;
     virtual void setWindowCaption(const QString &title) = 0;
 };
+
+// Where the window shows that a session log is being written.
+class SessionLogLook
+{
+public:
+    virtual ~SessionLogLook() = default;
+    // The log's file, or empty when none is written.
+    virtual void showSessionLog(const QString &path) = 0;
+};

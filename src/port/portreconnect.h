@@ -1,0 +1,42 @@
+#pragma once
+// After the open port went away (an adapter pulled out), tries to open the
+// same port again about once a second until it is back, another port is
+// chosen or the window closes. Nothing is sent on reopening; only the status
+// bar tells what happens, the loss itself having been reported already.
+#include <QObject>
+#include <QTimer>
+
+class TnrComm;
+class StatusLine;
+
+class PortReconnect : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int RetryMs = 1000;
+
+    PortReconnect(TnrComm &comm, StatusLine &status, QObject *parent = nullptr);
+
+    // The open port was lost: the retries begin.
+    void portLost();
+    void stop();
+    bool waiting() const { return m_timer.isActive(); }
+    // True during a reopening of its own, whose failure says nothing.
+    bool attempting() const { return m_attempting; }
+
+    // "COM2 (/dev/ttyUSB0)"
+    QString portText() const;
+
+private:
+    void retry();
+
+    TnrComm &m_comm;
+    StatusLine &m_status;
+    QTimer m_timer;
+    quint16 m_port = 0;
+    bool m_attempting = false;
+    bool m_told = false;
+};
+
+inline const QString kWaitingForPort = QStringLiteral("Ожидание Com порта %1...");
+inline const QString kPortBack = QStringLiteral("Com порт %1 снова открыт");
