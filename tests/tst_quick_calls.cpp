@@ -407,7 +407,7 @@ void TestQuickCalls::quickCallFailure()
     QCOMPARE(rig.dialogs.messages.size(), 1);
     if (fileThere) {
         QCOMPARE(rig.dialogs.messages[0], QStringLiteral("Загрузка прервана досрочно"));
-        QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+        QVERIFY2(rig.status().startsWith(QStringLiteral("Контроллер не ответил")), qPrintable(rig.status())); // then the lines left to resume
     } else {
         // What the open dialog's upload says of the same file.
         Rig other;

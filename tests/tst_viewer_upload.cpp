@@ -180,7 +180,7 @@ void TestViewerUpload::failedUploadReturnsToTheTerminal()
     trigger(rig, "pmVievFile");
     trigger(rig, "pmViev_LoadFile");
     QCOMPARE(rig.dialogs.messages, QStringList{kUploadInterrupted});
-    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
+    QVERIFY2(rig.status().startsWith(QStringLiteral("Контроллер не ответил")), qPrintable(rig.status())); // then the lines left to resume
     QVERIFY(rig.ui().Mterm->isVisible());
     QVERIFY(!rig.ui().MViev->isVisible());
     QCOMPARE(rig.ui().TC->currentIndex(), 0);
