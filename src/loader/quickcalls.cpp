@@ -157,14 +157,13 @@ bool QuickCalls::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched != m_ui.edtMac && watched != m_ui.lbMac)
         return false;
-    QSet<int> &pressed = watched == m_ui.edtMac ? m_edtMacPressed : m_lbMacPressed;
+    KeyPresses &pressed = watched == m_ui.edtMac ? m_edtMacPressed : m_lbMacPressed;
     switch (e->type()) {
     case QEvent::FocusOut:
-        // A key held while the focus leaves is released elsewhere.
         pressed.clear();
         return false;
     case QEvent::KeyPress:
-        pressed.insert(static_cast<QKeyEvent *>(e)->key());
+        pressed.pressed(*static_cast<QKeyEvent *>(e));
         return false;
     case QEvent::KeyRelease:
         break;
@@ -172,9 +171,7 @@ bool QuickCalls::eventFilter(QObject *watched, QEvent *e)
         return false;
     }
     const auto *k = static_cast<QKeyEvent *>(e);
-    // A held key repeats its release too; and a release whose press went
-    // elsewhere (Enter that closed a message box) is no key of this control.
-    if (k->isAutoRepeat() || !pressed.remove(k->key()))
+    if (!pressed.released(*k))
         return false;
     bool taken = false;
     if (watched == m_ui.edtMac)

@@ -6,7 +6,7 @@
 #include "loader/quickfile.h"
 #include <QList>
 #include <QObject>
-#include <QSet>
+#include "platform/keypresses.h"
 #include <QString>
 
 class QAction;
@@ -72,6 +72,6 @@ private:
     QList<QAction *> m_items; // QC0 ... QC9
     // Keys pressed in the name box and in the list: a key acts on its
     // release only where it was pressed.
-    QSet<int> m_edtMacPressed;
-    QSet<int> m_lbMacPressed;
+    KeyPresses m_edtMacPressed;
+    KeyPresses m_lbMacPressed;
 };

@@ -85,8 +85,7 @@ void CommandEdit::remember(const QString &t)
 
 void CommandEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (!e->isAutoRepeat())
-        m_pressed.insert(e->key(), e->modifiers());
+    m_pressed.pressed(*e);
     // Enter and F4 act on release; their press must not let the combo box
     // commit an entry or open its list on its own.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
@@ -98,21 +97,13 @@ void CommandEdit::keyPressEvent(QKeyEvent *e)
 
 void CommandEdit::keyReleaseEvent(QKeyEvent *e)
 {
-    if (e->isAutoRepeat()) {
+    const auto mods = m_pressed.released(*e);
+    if (!mods) {
         e->accept();
         return;
     }
-    const auto press = m_pressed.constFind(e->key());
-    if (press == m_pressed.cend()) {
-        e->accept();
-        return;
-    }
-    // The modifiers held at the press count: Ctrl let go a moment before
-    // Del is still Ctrl+Del.
-    const Qt::KeyboardModifiers mods = press.value();
-    m_pressed.erase(press);
     bool handled = false;
-    emit keyReleased(e->key(), mods, &handled);
+    emit keyReleased(e->key(), *mods, &handled);
     if (handled)
         e->accept();
     else
@@ -121,8 +112,6 @@ void CommandEdit::keyReleaseEvent(QKeyEvent *e)
 
 void CommandEdit::focusOutEvent(QFocusEvent *e)
 {
-    // A key held while the focus leaves is released elsewhere; its press
-    // must not make a later stray release count.
     m_pressed.clear();
     QComboBox::focusOutEvent(e);
 }

@@ -4,7 +4,7 @@
 // whenever the text is set, so what is read back is what is shown.
 #include <QByteArray>
 #include <QComboBox>
-#include <QHash>
+#include "platform/keypresses.h"
 
 class CommandEdit : public QComboBox
 {
@@ -43,5 +43,5 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    QHash<int, Qt::KeyboardModifiers> m_pressed; // keys down, with the modifiers at their press
+    KeyPresses m_pressed;
 };

@@ -9,21 +9,19 @@ ViewerEdit::ViewerEdit(QWidget *parent) : QTextEdit(parent)
 
 void ViewerEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (!e->isAutoRepeat())
-        m_pressed.insert(e->key());
+    m_pressed.pressed(*e);
     QTextEdit::keyPressEvent(e);
 }
 
 void ViewerEdit::keyReleaseEvent(QKeyEvent *e)
 {
-    // A release whose press went elsewhere (the Esc that closed a dialog)
-    // is not ours.
-    if (e->isAutoRepeat() || !m_pressed.remove(e->key())) {
+    const auto mods = m_pressed.released(*e);
+    if (!mods) {
         QTextEdit::keyReleaseEvent(e);
         return;
     }
     bool handled = false;
-    emit keyReleased(e->key(), e->modifiers(), &handled);
+    emit keyReleased(e->key(), *mods, &handled);
     if (handled)
         e->accept();
     else

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer control: a text edit that reports the release of a key whose
 // press it saw, so that Esc and F2 released here act here and nowhere else.
-#include <QSet>
+#include "platform/keypresses.h"
 #include <QTextEdit>
 
 class ViewerEdit : public QTextEdit
@@ -20,5 +20,5 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    QSet<int> m_pressed;
+    KeyPresses m_pressed;
 };
