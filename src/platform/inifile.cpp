@@ -255,9 +255,12 @@ void IniFile::writeString(const QByteArray &wantedSection, const QByteArray &wan
     }
 
     // A line that is about to get a successor needs a line end of its own.
+    // A last line that ends in a lone CR reads as ended, but only while
+    // nothing follows it: the reader splits lines at LF alone.
     auto terminate = [this](qsizetype index) {
-        if (index >= 0 && lineEnd(m_lines[index]).isEmpty())
-            m_lines[index] += crlf;
+        if (index < 0 || m_lines[index].endsWith('\n'))
+            return;
+        m_lines[index] += m_lines[index].endsWith('\r') ? QByteArrayLiteral("\n") : crlf;
     };
 
     if (found.header < 0) {

@@ -205,6 +205,12 @@ private slots:
         QTest::newRow("new key in the last section, file without final line end")
             << QByteArray("write") << QByteArray("A") << QByteArray("y") << QByteArray("2")
             << QByteArray("[A]\nx=1") << QByteArray("[A]\nx=1\r\ny=2\r\n");
+        QTest::newRow("new key after a last line ending in a lone CR")
+            << QByteArray("write") << QByteArray("A") << QByteArray("y") << QByteArray("2")
+            << QByteArray("[A]\nx=1\r") << QByteArray("[A]\nx=1\r\ny=2\r\n");
+        QTest::newRow("new section after a last line ending in a lone CR")
+            << QByteArray("write") << QByteArray("B") << QByteArray("k") << QByteArray("v")
+            << QByteArray("[A]\nx=1\r") << QByteArray("[A]\nx=1\r\n[B]\r\nk=v\r\n");
         QTest::newRow("new key in an empty section")
             << QByteArray("write") << QByteArray("A") << QByteArray("y") << QByteArray("2")
             << QByteArray("[A]\r\n[B]\r\n") << QByteArray("[A]\r\ny=2\r\n[B]\r\n");
