@@ -13,48 +13,67 @@ ReceivePath::ReceivePath(TerminalState &state, ControllerSession &session, Scree
                      [this] { timProtectTimer(); });
 }
 
-bool ReceivePath::hasPrompt(const QByteArray &rx)
-{
-    return rx.contains("\r\n>");
-}
-
-void ReceivePath::addScreenLine(const QByteArray &oem)
-{
-    // At most one line leaves per line added, so the screen settles at
-    // ScreenLines + 1 lines.
-    if (m_screen.lineCount() > m_state.ScreenLines)
-        m_screen.removeFirst();
-    m_screen.addLine(codepage::oemToAnsi(oem));
-    m_session.tellReceived(oem);
-}
-
 void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
 {
     QTimer *timer = m_session.timProtect();
     if (timer->isActive())
         timer->start();
     QByteArray &rx = m_session.RxText;
+    // Between events the accumulator holds no CR LF, so only the new bytes
+    // with the two before them can form a prompt or a line end: a long
+    // unfinished line is never searched again from its start.
+    const qsizetype old = rx.size();
     rx.append(buffer, qsizetype(received));
-    if (hasPrompt(rx))
+    if (rx.indexOf("\r\n>", qMax<qsizetype>(0, old - 2)) >= 0)
         m_session.PromptSeen = true;
 
-    bool added = false;
-    qsizetype p;
-    while ((p = rx.indexOf("\r\n")) >= 0) {
-        addScreenLine(rx.left(p));
-        rx.remove(0, p + 2);
-        added = true;
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    qsizetype p = rx.indexOf("\r\n", qMax<qsizetype>(0, old - 1));
+    for (; p >= 0; p = rx.indexOf("\r\n", start)) {
+        lines.append(rx.sliced(start, p - start));
+        start = p + 2;
     }
+    // One move of what is left, not one per line taken out.
+    rx.remove(0, start);
     if (rx == ">" || rx == "?") {
-        addScreenLine(rx);
+        lines.append(rx);
         rx.clear();
-        added = true;
     }
+    // A controller that never ends its line must not fill the memory: past
+    // kLongestLine bytes the front of the line goes to the screen as a line
+    // of its own. A last CR does not count: its LF may be on the way.
+    while (rx.size() - (rx.endsWith('\r') ? 1 : 0) > kLongestLine) {
+        lines.append(rx.first(kLongestLine));
+        rx.remove(0, kLongestLine);
+    }
+    if (!lines.isEmpty())
+        addScreenLines(lines);
+    m_session.RxSeen = true;
+}
+
+void ReceivePath::addScreenLines(const QList<QByteArray> &oem)
+{
+    for (const QByteArray &line : oem)
+        m_session.tellReceived(line);
+    // Each line added takes out at most one old line once the screen holds
+    // more than ScreenLines, so it settles at ScreenLines + 1 lines. A block
+    // that brings more lines than that shows only its last ones: the others
+    // would leave the screen before it is painted.
+    const qsizetype had = m_screen.lineCount();
+    const qsizetype capacity = qsizetype(m_state.ScreenLines) + 1;
+    const qsizetype added = oem.size();
+    const qsizetype after = had >= capacity ? had : qMin(had + added, capacity);
+    const qsizetype shown = qMin(added, after);
+    m_screen.removeFirst(int(qMin(had, had + added - after)));
+    QList<QByteArray> ansi;
+    ansi.reserve(shown);
+    for (qsizetype i = added - shown; i < added; ++i)
+        ansi.append(codepage::oemToAnsi(oem[i]));
+    m_screen.addLines(ansi);
     // The newest line is the one the operator needs to see; rows are a
     // little more than the capacity, so keep the bottom in view.
-    if (added)
-        m_screen.scrollToBottom();
-    m_session.RxSeen = true;
+    m_screen.scrollToBottom();
 }
 
 void ReceivePath::timProtectTimer()
@@ -66,6 +85,6 @@ void ReceivePath::timProtectTimer()
 
 void ReceivePath::trimScreen()
 {
-    while (m_screen.lineCount() > m_state.ScreenLines)
-        m_screen.removeFirst();
+    if (m_screen.lineCount() > m_state.ScreenLines)
+        m_screen.removeFirst(m_screen.lineCount() - m_state.ScreenLines);
 }

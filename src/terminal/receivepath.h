@@ -2,6 +2,7 @@
 // Turns the bytes the controller sends into screen lines and raises the
 // flags by which the senders know that an echo, a prompt or nothing came.
 #include <QByteArray>
+#include <QList>
 
 struct TerminalState;
 class ControllerSession;
@@ -20,11 +21,12 @@ public:
     // Removes oldest lines until at most ScreenLines remain.
     void trimScreen();
 
-    // The bytes end in CR LF ">" somewhere: the controller is ready again.
-    static bool hasPrompt(const QByteArray &rx);
+    // The longest line kept unfinished in RxText; a longer one is shown in
+    // parts of this size.
+    static constexpr qsizetype kLongestLine = 1024;
 
 private:
-    void addScreenLine(const QByteArray &oem);
+    void addScreenLines(const QList<QByteArray> &oem);
 
     TerminalState &m_state;
     ControllerSession &m_session;

@@ -4,8 +4,10 @@
 // height is what the operator sees.
 #include "screentext.h"
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QStringList>
+#include <QTimer>
 
 class Screen : public QListWidget, public ScreenText
 {
@@ -23,7 +25,18 @@ public:
     void addLine(const QByteArray &ansi);
     void setLastLine(const QByteArray &ansi);
     QByteArray lastLineAnsi() const;
-    void removeFirst();
+    // Appends lines given in the window code page, all in one go.
+    void addLines(const QList<QByteArray> &ansi);
+    void removeFirst(int n = 1);
     QByteArray lineAnsiFromBottom(int n) const override;
     void clear() override { QListWidget::clear(); }
+
+    // Lines that come faster than this are painted together.
+    static constexpr int PaintPeriodMs = 20;
+
+private:
+    void paintSoon();
+
+    QElapsedTimer m_painted;
+    QTimer m_paintTimer;
 };
