@@ -15,6 +15,8 @@ private slots:
     void chunking_data();
     void chunking();
     void capacityKeepsScreenLinesPlusOne();
+    void endlessLineIsShownInParts_data();
+    void endlessLineIsShownInParts();
     void resizeRecomputesCapacityAndTrims();
     void timerAppendsUnfinishedLine();
     void timerWithEmptyScreenShowsNothing();
@@ -80,6 +82,49 @@ void TestReceivePath::capacityKeepsScreenLinesPlusOne()
     rig.fake().deliver("\r\n>");
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen(), (QStringList{"4", "5", "", ">"}));
+}
+
+void TestReceivePath::endlessLineIsShownInParts_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<int>>("lengths"); // of the screen lines
+    QTest::addColumn<QByteArray>("rest");
+
+    constexpr int n = int(ReceivePath::kLongestLine);
+    const QByteArray a(n, 'a');
+    using L = QList<QByteArray>;
+    QTest::newRow("exactly the longest line stays")
+        << L{a} << QList<int>{} << a;
+    QTest::newRow("one byte more, byte by byte")
+        << L{a.first(n - 1), "a", "b"} << QList<int>{n} << QByteArray("b");
+    QTest::newRow("three parts and a rest in one event")
+        << L{QByteArray(3 * n + 5, 'x')} << QList<int>{n, n, n} << QByteArray(5, 'x');
+    QTest::newRow("the longest line with its CR LF split")
+        << L{a + "\r", "\nq"} << QList<int>{n} << QByteArray("q");
+    QTest::newRow("one byte past the longest, then CR LF")
+        << L{a + "b", "\r", "\n"} << QList<int>{n, 1} << QByteArray();
+    QTest::newRow("a long line that comes whole is cut the same way")
+        << L{QByteArray(2 * n + 3, 'x') + "\r\n"} << QList<int>{n, n, 3} << QByteArray();
+    QTest::newRow("a line end in time ends the line whole")
+        << L{a.first(n - 10), a.first(9) + "\r\n"} << QList<int>{n - 1} << QByteArray();
+}
+
+void TestReceivePath::endlessLineIsShownInParts()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<int>, lengths);
+    QFETCH(QByteArray, rest);
+
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    for (const QByteArray &c : chunks)
+        rig.fake().deliver(c);
+    QVERIFY(rig.settle());
+    QList<int> shown;
+    for (const QString &line : rig.screen())
+        shown << int(line.size());
+    QCOMPARE(shown, lengths);
+    QCOMPARE(rig.session().RxText, rest);
 }
 
 void TestReceivePath::resizeRecomputesCapacityAndTrims()

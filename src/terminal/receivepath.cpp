@@ -31,6 +31,10 @@ void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
     qsizetype start = 0;
     qsizetype p = rx.indexOf("\r\n", qMax<qsizetype>(0, old - 1));
     for (; p >= 0; p = rx.indexOf("\r\n", start)) {
+        // A line cut in parts while it came is cut the same way when it
+        // comes whole, so the screen never depends on how bytes are grouped.
+        for (; p - start > kLongestLine; start += kLongestLine)
+            lines.append(rx.sliced(start, kLongestLine));
         lines.append(rx.sliced(start, p - start));
         start = p + 2;
     }

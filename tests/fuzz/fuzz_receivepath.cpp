@@ -47,6 +47,10 @@ const QList<QByteArray> kRecorded = {
     "run\r\n?",
     "5\r\n\r\n>",
     "print \"a\tb\"\r\nabc",
+    // Lines longer than the screen keeps unfinished, one of them ending
+    // right at a cut.
+    "\r\n" + QByteArray(2500, 'x') + "\r\n" + QByteArray(2 * ReceivePath::kLongestLine, 'y') + "\r\n>",
+    QByteArray(ReceivePath::kLongestLine - 1, 'z') + "\r\r\n" + QByteArray(3000, 'w'),
 };
 
 QStringList feed(const QList<QByteArray> &blocks)
