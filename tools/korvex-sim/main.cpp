@@ -28,6 +28,19 @@ void announce(const Port &port)
     std::fflush(stdout);
 }
 
+// A test that has seen what a fault does lifts it, so the next exchange
+// meets a well-behaved controller on the same line. The line on stdout and
+// the mark in the transcript both say it is done.
+void clearFaultsIfAsked(Options &options, Transcript &transcript, const Port &port)
+{
+    if (!takeClearFaultsRequest())
+        return;
+    options.faults = Faults{};
+    transcript.mark("clear", port.device());
+    std::printf("cleared\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,6 +83,7 @@ int main(int argc, char **argv)
             const timespec noWait{0, 0};
             const timespec away = port.untilReplug();
             ppoll(nullptr, 0, session.busy() ? &noWait : &away, &waitMask());
+            clearFaultsIfAsked(options, transcript, port);
             if (quitRequested())
                 break;
             if (port.replugDue()) {
@@ -88,6 +102,7 @@ int main(int argc, char **argv)
         pollfd p{port.fd(), POLLIN, 0};
         const timespec noWait{0, 0};
         const int ready = ppoll(&p, 1, session.busy() ? &noWait : nullptr, &waitMask());
+        clearFaultsIfAsked(options, transcript, port);
         if (ready < 0 && errno != EINTR) {
             status = fail(std::string("poll: ") + std::strerror(errno));
             break;
