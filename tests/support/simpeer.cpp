@@ -99,13 +99,14 @@ bool SimPeer::takeReadyLine()
     return true;
 }
 
-bool SimPeer::waitForLine(const QDeadlineTimer &deadline, const char *what)
+bool SimPeer::waitForLine(int timeoutMs, const char *what)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     while (!process_.canReadLine()) {
         if (process_.state() != QProcess::Running)
-            return fail(QStringLiteral("the simulator ended before it %1").arg(QLatin1String(what)));
+            return fail(QStringLiteral("the simulator ended before it could %1").arg(QLatin1String(what)));
         if (deadline.hasExpired())
-            return fail(QStringLiteral("the simulator did not %1 in time").arg(QLatin1String(what)));
+            return fail(QStringLiteral("the simulator did not %1 in %2 ms").arg(QLatin1String(what)).arg(timeoutMs));
         // An event loop rather than waitForReadyRead: the terminal under test
         // keeps its timers and its port meanwhile.
         QEventLoop loop;
@@ -119,7 +120,7 @@ bool SimPeer::waitForLine(const QDeadlineTimer &deadline, const char *what)
 
 bool SimPeer::waitForReplug(int timeoutMs)
 {
-    return waitForLine(QDeadlineTimer(timeoutMs), "published the link again") && takeReadyLine();
+    return waitForLine(timeoutMs, "publish the link again") && takeReadyLine();
 }
 
 bool SimPeer::clearFaults(int timeoutMs)
@@ -127,7 +128,7 @@ bool SimPeer::clearFaults(int timeoutMs)
     if (process_.state() != QProcess::Running)
         return fail(QStringLiteral("no simulator to clear the faults of"));
     ::kill(pid_t(process_.processId()), SIGUSR1);
-    if (!waitForLine(QDeadlineTimer(timeoutMs), "cleared its faults"))
+    if (!waitForLine(timeoutMs, "clear its faults"))
         return false;
     const QByteArray line = process_.readLine().trimmed();
     if (line != "cleared")

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -71,7 +70,7 @@ private:
     bool launch(const QStringList &extraArgs, TranscriptMode mode);
     bool fail(const QString &message);
     bool takeReadyLine();
-    bool waitForLine(const QDeadlineTimer &deadline, const char *what);
+    bool waitForLine(int timeoutMs, const char *what);
     QByteArray readTranscript() const;
 
     std::unique_ptr<QTemporaryDir> dir_;
