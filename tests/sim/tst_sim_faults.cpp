@@ -337,6 +337,18 @@ private slots:
         QCOMPARE(peer_.marks().first().device, peer_.device());
     }
 
+    void clearingDuringAPause()
+    {
+        // Asked while the controller holds its prompt back: the pause lets
+        // signals in, and the request must not be lost there.
+        QVERIFY(start({"--fault", "prompt-delay=1000"}, SimPeer::WithTranscript));
+        QVERIFY(client_.write("\x03"));
+        QVERIFY(QTest::qWaitFor([&] { return joined(peer_.transcript(), true) == "\x03"; }, TtyClient::kTimeoutMs));
+        QVERIFY2(peer_.clearFaults(), qPrintable(peer_.errorString()));
+        QCOMPARE(client_.readUntil(">"), QByteArray("\r\n>"));
+        QCOMPARE(client_.command("print 1", 500), "print 1" + answer({"1"}));
+    }
+
     void restartKeepsTheLink()
     {
         // After a hang-up the controller is switched on again where it was.

@@ -77,13 +77,15 @@ int main(int argc, char **argv)
     int status = 0;
     char buffer[4096];
     while (!quitRequested() && !session.hungUp()) {
+        // Before any wait: the request may have come in during a pause of
+        // the controller, which lets signals in as well.
+        clearFaultsIfAsked(options, transcript, port);
         if (port.unplugged()) {
             // A running program goes on while the adapter is out; what it
             // prints is lost. Idle, the simulator sleeps until the adapter is back.
             const timespec noWait{0, 0};
             const timespec away = port.untilReplug();
             ppoll(nullptr, 0, session.busy() ? &noWait : &away, &waitMask());
-            clearFaultsIfAsked(options, transcript, port);
             if (quitRequested())
                 break;
             if (port.replugDue()) {
@@ -102,7 +104,6 @@ int main(int argc, char **argv)
         pollfd p{port.fd(), POLLIN, 0};
         const timespec noWait{0, 0};
         const int ready = ppoll(&p, 1, session.busy() ? &noWait : nullptr, &waitMask());
-        clearFaultsIfAsked(options, transcript, port);
         if (ready < 0 && errno != EINTR) {
             status = fail(std::string("poll: ") + std::strerror(errno));
             break;
