@@ -35,8 +35,12 @@ void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
         timer->start();
     QByteArray &rx = m_session.RxText;
     rx.append(buffer, qsizetype(received));
-    if (hasPrompt(rx))
+    // A slow controller or adapter may hand over the line end and the mark
+    // in two reads; the prompt is the same.
+    m_tail.append(buffer, qsizetype(received));
+    if (hasPrompt(rx) || hasPrompt(m_tail))
         m_session.PromptSeen = true;
+    m_tail = m_tail.right(2);
 
     bool added = false;
     qsizetype p;
