@@ -76,7 +76,8 @@ bool FaultCell::givenBack(QString *why)
     if (!ui.edt->isEnabled())
         return says(why, QStringLiteral("the command line is disabled"));
     if (!QTest::qWaitFor([&] { return ui.edt->hasFocus(); }, 1000))
-        return says(why, QStringLiteral("the command line has no focus"));
+        return says(why, QStringLiteral("the command line has no focus; the window's focus is on %1")
+                             .arg(rig.w().focusWidget() ? rig.w().focusWidget()->objectName() : "nothing"));
     if (ui.PB1->isVisible())
         return says(why, QStringLiteral("the gauge is shown"));
     if (!ui.Mterm->isVisible())
