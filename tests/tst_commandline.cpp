@@ -27,7 +27,7 @@ private slots:
     void closedPortIsNamedAtOnce();
     void echoCheck_data();
     void echoCheck();
-    void promptWaitNeedsCrLfAndPromptTogether();
+    void promptWaitTakesAPromptInTwoBlocks();
     void commandInsideAWaitIsRefused();
     void stopActionSendsStopOrAbortsUpload();
     void breakSequence();
@@ -171,11 +171,15 @@ void TestCommandLine::echoCheck()
     QCOMPARE(rig.status(), status);
 }
 
-void TestCommandLine::promptWaitNeedsCrLfAndPromptTogether()
+void TestCommandLine::promptWaitTakesAPromptInTwoBlocks()
 {
     Rig rig;
-    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
     rig.fake().splitPrompt = true;
+    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
+    QVERIFY(rig.status() != QStringLiteral("Ошибка передачи/према"));
+    QCOMPARE(rig.screen().last(), QStringLiteral(">"));
+    // Without its mark the prompt wait still fails.
+    rig.fake().answer = false;
     QVERIFY(!rig.w().SendOneStr("print 1", true, true, false));
     QCOMPARE(rig.status(), QStringLiteral("Ошибка передачи/према"));
 }

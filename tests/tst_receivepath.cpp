@@ -36,7 +36,11 @@ void TestReceivePath::chunking_data()
     QTest::newRow("two empty lines") << L{"\r\n\r\n"} << QStringList{"", ""} << QByteArray() << false;
     QTest::newRow("line split after CR") << L{"ab\r", "\nc"} << QStringList{"ab"} << QByteArray("c") << false;
     QTest::newRow("prompt in one event") << L{"\r\n>"} << QStringList{"", ">"} << QByteArray() << true;
-    QTest::newRow("prompt split from CR LF") << L{"\r\n", ">"} << QStringList{"", ">"} << QByteArray() << false;
+    // The line end leaves for the screen before the mark comes; it is still a prompt.
+    QTest::newRow("prompt split from CR LF") << L{"\r\n", ">"} << QStringList{"", ">"} << QByteArray() << true;
+    QTest::newRow("prompt split after CR") << L{"5\r", "\n>"} << QStringList{"5", ">"} << QByteArray() << true;
+    QTest::newRow("prompt in three blocks") << L{"\r", "\n", ">"} << QStringList{"", ">"} << QByteArray() << true;
+    QTest::newRow("mark not after a line end") << L{"\r\nx", ">"} << QStringList{""} << QByteArray("x>") << false;
     QTest::newRow("prompt and blank stay") << L{"> "} << QStringList{} << QByteArray("> ") << false;
     QTest::newRow("question and letter stay") << L{"?x"} << QStringList{} << QByteArray("?x") << false;
     QTest::newRow("input question alone") << L{"?"} << QStringList{"?"} << QByteArray() << false;

@@ -276,7 +276,9 @@ void TFBrowser::pmUpdateClick()
     for (int row = 0; row < count && !m_stopRefresh; ++row) {
         const QByteArray name = varformat::varName(entry(row));
         const VarFormat format = m_formats.value(row, VarFormat::Dec);
-        const bool sent = m_sender.SendOneStr(token, varformat::request(name, format), true, true, false);
+        // The echo is compared: a request that came back otherwise is told in
+        // the status bar, as the value below it is then not taken.
+        const bool sent = m_sender.SendOneStr(token, varformat::request(name, format), true, true, true);
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())
             return;

@@ -26,6 +26,13 @@ void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
     rx.append(buffer, qsizetype(received));
     if (rx.indexOf("\r\n>", qMax<qsizetype>(0, old - 2)) >= 0)
         m_session.PromptSeen = true;
+    // A slow controller or adapter may hand over the line end and the mark
+    // in two reads, after the line loop took the line end away; the prompt
+    // is the same.
+    const QByteArrayView block(buffer, qsizetype(received));
+    if ((m_tail + block.first(qMin<qsizetype>(2, block.size())).toByteArray()).contains("\r\n>"))
+        m_session.PromptSeen = true;
+    m_tail = (m_tail + block.last(qMin<qsizetype>(2, block.size())).toByteArray()).right(2);
 
     QList<QByteArray> lines;
     qsizetype start = 0;

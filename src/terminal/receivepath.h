@@ -31,4 +31,7 @@ private:
     TerminalState &m_state;
     ControllerSession &m_session;
     Screen &m_screen;
+    // The last bytes of the block before: the line loop takes a prompt's
+    // line end away before its mark comes in a block of its own.
+    QByteArray m_tail;
 };

@@ -67,6 +67,9 @@ std::optional<QByteArray> ProgramListing::list()
     // lasts as long as the controller keeps sending.
     if (!m_sender.SendOneStr(token, kList, false, false, true))
         return std::nullopt;
+    // The line sender has said so already; its answer is still shown, but
+    // may be that of some other command, and is not kept as the program.
+    const bool echoedAsSent = sameIgnoringLatinCase(m_session.RxText, kList);
 
     QByteArray received;
     m_session.useReceiver([this, &received](const char *buffer, quint32 count) {
@@ -82,7 +85,7 @@ std::optional<QByteArray> ProgramListing::list()
     const Reply r = m_session.exchangeWhileTalking(QByteArrayLiteral("\r"),
                                                    ControllerSession::Await::Prompt);
     if (r == Reply::Arrived)
-        return programOf(received);
+        return echoedAsSent ? std::optional(programOf(received)) : std::nullopt;
     if (r != Reply::Shutdown)
         m_status.setStatus(m_session.replyText(r));
     return std::nullopt;

@@ -290,6 +290,81 @@ private slots:
         QVERIFY(reply.last().us - events[cr].us >= reply.size() * kByteUs);
     }
 
+    void clearingDropsEveryFault_data()
+    {
+        // What is typed before the faults are dropped, and what comes back;
+        // a fault at a later byte count must then never fire.
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("answered");
+
+        QTest::newRow("silent") << QStringList{"--fault", "silent"} << QByteArray("print 1\r") << QByteArray();
+        QTest::newRow("no prompt") << QStringList{"--fault", "no-prompt"} << QByteArray("print 7\r")
+                                   << QByteArray("print 7\r\n7\r\n");
+        // Typed and rubbed out again: four bytes, and an empty line.
+        const QByteArray rubbed = "ab\b\b";
+        QTest::newRow("pending echo faults")
+            << QStringList{"--fault", "drop-echo=5", "--fault", "garble-echo=6"} << rubbed << rubbed;
+        QTest::newRow("pending hang-up") << QStringList{"--fault", "hangup-after=5"} << rubbed << rubbed;
+        QTest::newRow("pending unplug") << unplugAt(5, 100) << rubbed << rubbed;
+        QTest::newRow("slow prompts") << QStringList{"--fault", "split-prompt=3000", "--fault", "prompt-delay=3000"}
+                                      << rubbed << rubbed;
+    }
+    void clearingDropsEveryFault()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, answered);
+        QVERIFY(start(args, SimPeer::WithTranscript));
+        QVERIFY(client_.write(typed));
+        if (answered.isEmpty()) {
+            // Nothing comes back: the transcript tells when all was read.
+            QVERIFY(QTest::qWaitFor([&] { return joined(peer_.transcript(), true) == typed; }, TtyClient::kTimeoutMs));
+        } else {
+            QCOMPARE(client_.readExactly(int(answered.size())), answered);
+        }
+
+        QVERIFY2(peer_.clearFaults(), qPrintable(peer_.errorString()));
+        QCOMPARE(client_.takeReceived(), QByteArray());
+        // Well within the slow prompts' pauses, twice over every byte count.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(client_.command("print 123", 2000), "print 123" + answer({"123"}));
+        QVERIFY(peer_.isRunning());
+        QStringList what;
+        for (const SimPeer::Mark &m : peer_.marks())
+            what << QString::fromLatin1(m.what);
+        QCOMPARE(what, QStringList{"clear"});
+        QCOMPARE(peer_.marks().first().device, peer_.device());
+    }
+
+    void clearingDuringAPause()
+    {
+        // Asked while the controller holds its prompt back: the pause lets
+        // signals in, and the request must not be lost there.
+        QVERIFY(start({"--fault", "prompt-delay=1000"}, SimPeer::WithTranscript));
+        QVERIFY(client_.write("\x03"));
+        QVERIFY(QTest::qWaitFor([&] { return joined(peer_.transcript(), true) == "\x03"; }, TtyClient::kTimeoutMs));
+        QVERIFY2(peer_.clearFaults(), qPrintable(peer_.errorString()));
+        QCOMPARE(client_.readUntil(">"), QByteArray("\r\n>"));
+        QCOMPARE(client_.command("print 1", 500), "print 1" + answer({"1"}));
+    }
+
+    void restartKeepsTheLink()
+    {
+        // After a hang-up the controller is switched on again where it was.
+        QVERIFY(start({"--fault", "hangup-after=2"}, SimPeer::WithTranscript));
+        const QString link = peer_.linkPath();
+        QVERIFY(client_.write("ab"));
+        QVERIFY(client_.waitForHangup());
+        QVERIFY(peer_.process().waitForFinished(5000));
+        QVERIFY2(peer_.restart({}, SimPeer::WithTranscript), qPrintable(peer_.errorString()));
+        QCOMPARE(peer_.linkPath(), link);
+        QVERIFY(client_.open(link));
+        QCOMPARE(client_.command("print 1"), "print 1" + answer({"1"}));
+        // A fresh transcript: only what the new controller read.
+        QCOMPARE(joined(transcriptWithOut(answer({"1"})), true), QByteArray("print 1\r"));
+    }
+
 private:
     SimPeer peer_;
     TtyClient client_;

@@ -1,6 +1,7 @@
 #include "simpeer.h"
 #include <sys/prctl.h>
 #include <csignal>
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -33,14 +34,27 @@ QString SimPeer::program()
 bool SimPeer::start(const QStringList &extraArgs, TranscriptMode mode)
 {
     stop();
-    error_.clear();
-    device_.clear();
-    transcript_.clear();
-
     dir_ = std::make_unique<QTemporaryDir>();
     if (!dir_->isValid())
         return fail(QStringLiteral("cannot make a temporary folder: ") + dir_->errorString());
     link_ = dir_->filePath(QStringLiteral("ttySIM"));
+    return launch(extraArgs, mode);
+}
+
+bool SimPeer::restart(const QStringList &extraArgs, TranscriptMode mode)
+{
+    stop();
+    if (!dir_)
+        return fail(QStringLiteral("restart before a start"));
+    QFile::remove(dir_->filePath(QStringLiteral("transcript.txt")));
+    return launch(extraArgs, mode);
+}
+
+bool SimPeer::launch(const QStringList &extraArgs, TranscriptMode mode)
+{
+    error_.clear();
+    device_.clear();
+    transcript_.clear();
 
     QStringList args{QStringLiteral("--link"), link_};
     if (mode == WithTranscript) {
@@ -85,23 +99,41 @@ bool SimPeer::takeReadyLine()
     return true;
 }
 
-bool SimPeer::waitForReplug(int timeoutMs)
+bool SimPeer::waitForLine(int timeoutMs, const char *what)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!process_.canReadLine()) {
         if (process_.state() != QProcess::Running)
-            return fail(QStringLiteral("the simulator ended before it published the link again"));
+            return fail(QStringLiteral("the simulator ended before it could %1").arg(QLatin1String(what)));
         if (deadline.hasExpired())
-            return fail(QStringLiteral("the simulator did not publish the link again in %1 ms").arg(timeoutMs));
+            return fail(QStringLiteral("the simulator did not %1 in %2 ms").arg(QLatin1String(what)).arg(timeoutMs));
         // An event loop rather than waitForReadyRead: the terminal under test
-        // keeps its timers and its port while the adapter is away.
+        // keeps its timers and its port meanwhile.
         QEventLoop loop;
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
         QObject::connect(&process_, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(qMax<qint64>(1, deadline.remainingTime()), &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return takeReadyLine();
+    return true;
+}
+
+bool SimPeer::waitForReplug(int timeoutMs)
+{
+    return waitForLine(timeoutMs, "publish the link again") && takeReadyLine();
+}
+
+bool SimPeer::clearFaults(int timeoutMs)
+{
+    if (process_.state() != QProcess::Running)
+        return fail(QStringLiteral("no simulator to clear the faults of"));
+    ::kill(pid_t(process_.processId()), SIGUSR1);
+    if (!waitForLine(timeoutMs, "clear its faults"))
+        return false;
+    const QByteArray line = process_.readLine().trimmed();
+    if (line != "cleared")
+        return fail(QStringLiteral("unexpected line from the simulator: ") + QString::fromLocal8Bit(line));
+    return true;
 }
 
 void SimPeer::stop()
@@ -168,7 +200,7 @@ QList<SimPeer::Mark> SimPeer::parseMarks(const QByteArray &text)
     QList<Mark> marks;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.size() != 3 || (fields[1] != "unplug" && fields[1] != "replug"))
+        if (fields.size() != 3 || (fields[1] != "unplug" && fields[1] != "replug" && fields[1] != "clear"))
             continue;
         bool ok = false;
         Mark m;

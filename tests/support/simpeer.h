@@ -20,7 +20,8 @@ public:
         QByteArray bytes;
     };
     // A line of the transcript about the line itself: "unplug" with the
-    // device that went away, "replug" with the one that took its place.
+    // device that went away, "replug" with the one that took its place,
+    // "clear" when the faults were dropped.
     struct Mark {
         qint64 us = 0;
         QByteArray what;
@@ -41,6 +42,12 @@ public:
     bool start(const QStringList &extraArgs = {}, TranscriptMode mode = NoTranscript);
     // SIGTERM, then waits for the exit; the simulator removes its link.
     void stop();
+    // A fresh simulator on the link of the last start, as a controller
+    // switched back on after a hang-up; the transcript starts anew.
+    bool restart(const QStringList &extraArgs = {}, TranscriptMode mode = NoTranscript);
+    // Drops every fault the simulator was started with (SIGUSR1) and waits,
+    // bounded, until it says so; later bytes meet a well-behaved controller.
+    bool clearFaults(int timeoutMs = 5000);
     bool isRunning() const;
     // After an unplug fault: waits (bounded) for the simulator to publish the
     // link again, running the event loop meanwhile so the code under test
@@ -60,8 +67,10 @@ public:
     QProcess &process() { return process_; }
 
 private:
+    bool launch(const QStringList &extraArgs, TranscriptMode mode);
     bool fail(const QString &message);
     bool takeReadyLine();
+    bool waitForLine(int timeoutMs, const char *what);
     QByteArray readTranscript() const;
 
     std::unique_ptr<QTemporaryDir> dir_;

@@ -28,6 +28,19 @@ void announce(const Port &port)
     std::fflush(stdout);
 }
 
+// A test that has seen what a fault does lifts it, so the next exchange
+// meets a well-behaved controller on the same line. The line on stdout and
+// the mark in the transcript both say it is done.
+void clearFaultsIfAsked(Options &options, Transcript &transcript, const Port &port)
+{
+    if (!takeClearFaultsRequest())
+        return;
+    options.faults = Faults{};
+    transcript.mark("clear", port.device());
+    std::printf("cleared\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +77,9 @@ int main(int argc, char **argv)
     int status = 0;
     char buffer[4096];
     while (!quitRequested() && !session.hungUp()) {
+        // Before any wait: the request may have come in during a pause of
+        // the controller, which lets signals in as well.
+        clearFaultsIfAsked(options, transcript, port);
         if (port.unplugged()) {
             // A running program goes on while the adapter is out; what it
             // prints is lost. Idle, the simulator sleeps until the adapter is back.

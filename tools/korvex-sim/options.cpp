@@ -90,7 +90,8 @@ const char *usageText()
     return "usage: korvex-sim --link PATH [--transcript FILE] [--echo-delay-us N]\n"
            "                  [--baud N] [--fault FAULT]...\n"
            "faults: silent, no-prompt, split-prompt=MS, prompt-delay=MS,\n"
-           "        drop-echo=N, garble-echo=N, hangup-after=N, unplug=N,MS\n";
+           "        drop-echo=N, garble-echo=N, hangup-after=N, unplug=N,MS\n"
+           "SIGUSR1 drops every fault and prints \"cleared\"\n";
 }
 
 ParseResult parseOptions(int argc, char **argv, Options &options, std::string &error)

@@ -1,0 +1,136 @@
+// The fault matrix for the exchanges that read the controller: a refresh of
+// the variable browser and a program listing. The checks of each cell are
+// those of the sending exchanges (tst_faultmatrix_send.cpp).
+#include "browserops.h"
+#include "faultcell.h"
+#include "browser/tfbrowser.h"
+#include <QFile>
+#include <QTest>
+
+using namespace faultmatrix;
+
+class TestFaultMatrixRead : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refresh_data();
+    void refresh();
+    void listing_data();
+    void listing();
+};
+
+void TestFaultMatrixRead::refresh_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status"); // empty: nothing to report
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("read");
+
+    // One entry, "2+3", asked for as "print 2+3" and CR: bytes 1 to 10; the
+    // faults by count strike the third, "i".
+    const QByteArray all = "print 2+3\r";
+    const QString unknown = QStringLiteral("2+3= ?");
+    QTest::newRow("silent") << "silent" << kNoAnswer << unknown << QByteArray("p");
+    QTest::newRow("no prompt") << "no-prompt" << kTransferError << unknown << all;
+    // The prompt's line end and its mark come 300 ms apart: still a prompt.
+    QTest::newRow("split prompt") << "split-prompt=300" << QString() << QStringLiteral("2+3= 5") << all;
+    QTest::newRow("prompt delay") << "prompt-delay=600" << kTransferError << unknown << all;
+    QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri");
+    // The request's echo on the screen is not the request: the line below
+    // it cannot be trusted as its answer.
+    QTest::newRow("echo garbled") << "garble-echo=3" << kTransferError << unknown << all;
+    QTest::newRow("hang-up") << "hangup-after=3" << kPortLost << unknown << QByteArray("pri");
+    QTest::newRow("unplug") << "unplug=3,300" << kPortLost << unknown << QByteArray("pri");
+}
+
+void TestFaultMatrixRead::refresh()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, read);
+    FaultCell cell(fault);
+    QVERIFY2(cell.started(), qPrintable(cell.error()));
+    Rig &rig = cell.rig();
+    QVERIFY(browserops::writeVarList(rig, "2+3\r\n"));
+
+    QStringList entries;
+    bool refreshed = false;
+    QVERIFY2(cell.within(
+                 [&] {
+                     browserops::inBrowser(rig, [&](TFBrowser &b) {
+                         browserops::add(b, QStringLiteral("2+3"));
+                         refreshed = browserops::update(b);
+                         entries = b.entries();
+                     });
+                 },
+                 [&] { return refreshed && !rig.session().busy(); }),
+             qPrintable(cell.error()));
+    QCOMPARE(entries, QStringList{entry});
+    QCOMPARE(rig.status(), cell.expected(status));
+    // The browser's menu was a popup over a dialog that was never shown: the
+    // main window is made active again, as closing the real dialog does.
+    rig.activate();
+    QString why;
+    QVERIFY2(cell.givenBack(&why), qPrintable(why));
+    QVERIFY(rig.dialogs.messages.isEmpty());
+
+    QVERIFY2(cell.lift(), qPrintable(cell.error()));
+    QCOMPARE(cell.readBeforeLift(), read);
+    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+}
+
+void TestFaultMatrixRead::listing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status"); // "%file": saved as the answer to the save dialog
+    QTest::addColumn<QByteArray>("read");
+
+    // The controller's program is empty; "list" and CR are bytes 1 to 5,
+    // the faults by count strike the second, "i".
+    const QByteArray all = "list\r";
+    const QString saved = QStringLiteral("Программа сохранена в файл %file");
+    QTest::newRow("silent") << "silent" << kNoAnswer << QByteArray("l");
+    QTest::newRow("no prompt") << "no-prompt" << kNoAnswer << all;
+    // The listing collects what comes: a prompt in two pieces is still one.
+    QTest::newRow("split prompt") << "split-prompt=300" << saved << all;
+    QTest::newRow("prompt delay") << "prompt-delay=600" << kNoAnswer << all;
+    QTest::newRow("echo dropped") << "drop-echo=2" << kNoAnswer << QByteArray("li");
+    // What answers a command that did not come back as sent is not saved
+    // as the program.
+    QTest::newRow("echo garbled") << "garble-echo=2" << kTransferError << all;
+    QTest::newRow("hang-up") << "hangup-after=2" << kPortLost << QByteArray("li");
+    QTest::newRow("unplug") << "unplug=2,300" << kPortLost << QByteArray("li");
+}
+
+void TestFaultMatrixRead::listing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, read);
+    FaultCell cell(fault);
+    QVERIFY2(cell.started(), qPrintable(cell.error()));
+    Rig &rig = cell.rig();
+    const QString path = rig.path(QStringLiteral("listed.bas"));
+
+    rig.dialogs.saveAnswers << path;
+    QVERIFY2(cell.within([&] { rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger(); },
+                         [&] { return !rig.session().busy(); }),
+             qPrintable(cell.error()));
+    const bool ok = status.contains(QLatin1String("%file"));
+    QCOMPARE(rig.status(), cell.expected(status).replace(QLatin1String("%file"), path));
+    // Saved only when the listing came whole; the program is empty.
+    QCOMPARE(rig.dialogs.saveRequests.size(), ok ? 1 : 0);
+    QCOMPARE(QFile::exists(path), ok);
+    if (ok)
+        QCOMPARE(QFile(path).size(), 0);
+    QString why;
+    QVERIFY2(cell.givenBack(&why), qPrintable(why));
+
+    QVERIFY2(cell.lift(), qPrintable(cell.error()));
+    QCOMPARE(cell.readBeforeLift(), read);
+    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+}
+
+QTEST_MAIN(TestFaultMatrixRead)
+#include "tst_faultmatrix_read.moc"
