@@ -1,6 +1,6 @@
-// How to run: cmake --build <build> --target bench_upload korvex-sim && <build>/bin/bench_upload [rounds, default 3]
+// How to run: cmake --build <build> --target bench_upload korvex-sim && <build>/bin/bench_upload [rounds, default 3] [19200|115200|unpaced, default all]
 //
-// Uploads a generated 2,000-line program into korvex-sim over a pseudo-terminal
+// Uploads a generated program into korvex-sim over a pseudo-terminal
 // with the real window (SendBuf on a real QSerialPort), and the same bytes
 // with a bare lock-step loop on a raw descriptor of the same kind of link:
 // write a byte, block until its echo; CR, block until the prompt. Once with
@@ -21,12 +21,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kLines = 2000;
-
-QList<QByteArray> generateProgram()
+QList<QByteArray> generateProgram(int count)
 {
     QList<QByteArray> lines;
-    for (int n = 1; n <= kLines; ++n) {
+    for (int n = 1; n <= count; ++n) {
         QByteArray line = QByteArray::number(n * 10) + " let v" + QByteArray::number(n % 50) + " = "
                           + QByteArray::number(n) + " * 3 + " + QByteArray::number(n % 7);
         if (n % 10 == 0)
@@ -152,13 +150,13 @@ double median(QList<double> v)
 
 // Rounds alternate between the two so that a busy moment of the machine
 // falls on both alike; the medians are the figures.
-void run(const char *title, const QStringList &simArgs, int rounds)
+void run(const char *title, const QStringList &simArgs, int lines, int rounds)
 {
-    const QList<QByteArray> program = generateProgram();
+    const QList<QByteArray> program = generateProgram(lines);
     const QByteArray bytes = typedBytes(program);
     const double n = double(bytes.size());
 
-    std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, kLines, qlonglong(bytes.size()), rounds);
+    std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, lines, qlonglong(bytes.size()), rounds);
     QList<double> uploadUs, bareUs, ratio, uploadCpu, bareCpu;
     for (int r = 0; r < rounds; ++r) {
         const Figures upload = measureSendBuf(simArgs, program);
@@ -190,7 +188,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
-    run("paced, --baud 115200", {QStringLiteral("--baud"), QStringLiteral("115200")}, rounds);
-    run("unpaced", {}, rounds);
+    std::printf("platform %s\n\n", qPrintable(QGuiApplication::platformName()));
+    // Fewer lines at the slow rate keep a round near five seconds.
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (only.isEmpty() || only == "19200")
+        run("paced, --baud 19200", {QStringLiteral("--baud"), QStringLiteral("19200")}, 200, rounds);
+    if (only.isEmpty() || only == "115200")
+        run("paced, --baud 115200", {QStringLiteral("--baud"), QStringLiteral("115200")}, 1000, rounds);
+    if (only.isEmpty() || only == "unpaced")
+        run("unpaced", {}, 2000, rounds);
     return 0;
 }

@@ -89,7 +89,7 @@ void TestUploadBig::tenMegabytes()
     other.start();
     rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
 
-    QCOMPARE(firstValue, 1);
+    QVERIFY(firstValue >= 1); // the gauge moved while the upload ran
     QVERIFY2(ticksByThen > 0, "the window did nothing else during the upload");
     const qint64 grown = residentDuring - residentBefore;
     qInfo("resident memory grew by %lld bytes for a file of %lld", grown, QFileInfo(path).size());

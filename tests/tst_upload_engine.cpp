@@ -99,7 +99,16 @@ void TestUploadEngine::emptyProgramSendsNothing()
 
 void TestUploadEngine::gaugeFollowsLines()
 {
+    // The gauge takes a new figure a few times a second; a controller that
+    // needs longer than that for each line shows every figure but the last,
+    // which the end of the upload replaces.
     Rig rig;
+    rig.fake().onByte = [&](char b) {
+        if (b == '\r')
+            QTimer::singleShot(250, rig.ui().form, [&] { rig.fake().react('\r'); });
+        else
+            rig.fake().react(b);
+    };
     QList<int> shown;
     bool visibleWhileMoving = true;
     connect(rig.ui().PB1, &QProgressBar::valueChanged, this, [&](int v) {
@@ -107,7 +116,7 @@ void TestUploadEngine::gaugeFollowsLines()
         visibleWhileMoving = visibleWhileMoving && rig.ui().PB1->isVisible();
     });
     QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
-    QCOMPARE(shown, (QList<int>{33, 66, 100, 0}));
+    QCOMPARE(shown, (QList<int>{33, 66, 0}));
     QVERIFY(visibleWhileMoving);
     QVERIFY(rig.ui().PB1->isHidden());
 }

@@ -24,6 +24,10 @@ Views::Views(const Controls &ui) : m_ui(ui)
     m_logLabel->setObjectName(QStringLiteral("stBarLog"));
     m_ui.stBar->addPermanentWidget(m_logLabel);
     m_logLabel->hide();
+
+    m_progressTimer.setSingleShot(true);
+    QObject::connect(&m_progressTimer, &QTimer::timeout, &m_progressTimer,
+                     [this] { m_ui.PB1->setValue(m_progress); });
 }
 
 void Views::showSessionLog(const QString &path)
@@ -226,9 +230,16 @@ bool Views::inTerminalView(const QWidget *w) const
 
 void Views::setProgress(int percent)
 {
-    // Painted at once: the event loop only runs inside the upload's waits.
-    m_ui.PB1->setValue(percent);
-    m_ui.PB1->repaint();
+    // A lock-step upload has no time to spare: the gauge repaints itself at
+    // once on every new figure, so the figure is handed to it a few times a
+    // second, from inside a wait for an echo, never between two bytes.
+    m_progress = percent;
+    if (percent == 0) {
+        m_progressTimer.stop();
+        m_ui.PB1->setValue(0);
+    } else if (!m_progressTimer.isActive()) {
+        m_progressTimer.start(ProgressPeriodMs);
+    }
 }
 
 void Views::setBusy(bool busy, const QString &notice)
@@ -254,6 +265,7 @@ void Views::setBusy(bool busy, const QString &notice)
     m_ui.Mterm->setCursor(Qt::PointingHandCursor);
     m_ui.Mterm->repaint();
     m_ui.Label1->show();
+    m_progressTimer.stop();
     m_ui.PB1->hide();
     m_ui.MViev->hide();
     m_ui.Mterm->show();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QAction;
 class QWidget;
@@ -85,6 +86,10 @@ private:
 
     Controls m_ui;
     bool m_busy = false;
+    // The gauge moves at most this often; each move repaints it.
+    static constexpr int ProgressPeriodMs = 200;
+    QTimer m_progressTimer;
+    int m_progress = 0;
     QLabel *m_logLabel = nullptr;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
