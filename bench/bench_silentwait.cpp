@@ -5,11 +5,13 @@
 //
 // Measured twice: against the in-process fake controller, and through the
 // real QSerialPort against the simulator on a pseudo-terminal with its
-// "silent" fault.
+// "silent" fault. Beside each wait, the window idle for as long: what it
+// spends anyway, the command line's blinking cursor above all.
 //
 // Run: build/bin/bench_silentwait [rounds]
 #include "rig.h"
 #include "simpeer.h"
+#include "platform/wait.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -23,9 +25,18 @@ double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The window's own processor time over 500 ms with nothing to wait for
+// (the command line's cursor blinks all the same): the floor of a wait.
+double idleCpu()
+{
+    const double cpu0 = cpuMs();
+    delayMs(ControllerSession::ReplyTimeoutMs);
+    return cpuMs() - cpu0;
+}
+
 void measure(const char *peer, Rig &rig, int rounds)
 {
-    double cpuTotal = 0, wallTotal = 0, cpuMax = 0;
+    double cpuTotal = 0, wallTotal = 0, cpuMax = 0, idleTotal = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer wall;
         wall.start();
@@ -37,13 +48,17 @@ void measure(const char *peer, Rig &rig, int rounds)
             std::fprintf(stderr, "the silent controller answered?\n");
             return;
         }
+        const double idle = idleCpu();
         cpuTotal += cpu;
         wallTotal += ms;
+        idleTotal += idle;
         cpuMax = std::max(cpuMax, cpu);
-        std::printf("  wait %d: %.1f ms wall, %.3f ms CPU\n", i + 1, ms, cpu);
+        std::printf("  wait %d: %.1f ms wall, %.3f ms CPU; idle window %.3f ms CPU\n", i + 1, ms, cpu, idle);
     }
-    std::printf("%s: silent-controller wait: %.1f ms wall, %.3f ms CPU on average (max %.3f ms) over %d waits\n\n", peer,
-                wallTotal / rounds, cpuTotal / rounds, cpuMax, rounds);
+    std::printf("%s: silent-controller wait: %.1f ms wall, %.3f ms CPU on average (max %.3f ms) over %d waits;\n"
+                "  the idle window over as long: %.3f ms CPU, so the wait itself costs %.3f ms\n\n",
+                peer, wallTotal / rounds, cpuTotal / rounds, cpuMax, rounds, idleTotal / rounds,
+                (cpuTotal - idleTotal) / rounds);
 }
 } // namespace
 

@@ -47,7 +47,9 @@ void CommandEdit::showNotice(const QString &t)
 
 void CommandEdit::clearText()
 {
-    setEditText(QString());
+    // Clearing an empty line would still repaint it after every command.
+    if (!currentText().isEmpty())
+        setEditText(QString());
 }
 
 QByteArray CommandEdit::ansiText() const
