@@ -54,7 +54,7 @@ private slots:
     void looksAsDesigned();
     void listsPresentPorts_data();
     void listsPresentPorts();
-    void listIsTakenOnceAtStart();
+    void listIsTakenAtFirstOpening();
     void pickWhileOpenSwitchesAtOnce();
     void pickWhileClosedOnlyRenumbers();
     void okOnOpenPortDoesNotReopen_data();
@@ -146,23 +146,29 @@ void TestPortDialog::listsPresentPorts()
     QCOMPARE(box->currentIndex() >= 0, !shown.isEmpty());
 }
 
-void TestPortDialog::listIsTakenOnceAtStart()
+void TestPortDialog::listIsTakenAtFirstOpening()
 {
+    // Asking the system for its ports is slow: a start does not, the first
+    // opening of the dialog does, and later openings keep that list.
     QStringList present{"/dev/ttyS1"};
     int asked = 0;
     Rig rig(Rig::Options{.presentPorts = [&] { ++asked; return present; }});
-    QCOMPARE(asked, 1);
-    present << "/dev/ttyUSB0"; // an adapter plugged in later
+    QCOMPARE(asked, 0);
+    present << "/dev/ttyUSB0"; // an adapter plugged in before the first opening
 
-    QString shownTitle;
-    rig.dialogs.dialogActions << [&](QDialog &w) {
-        shownTitle = w.windowTitle();
+    QStringList shownTitles;
+    auto reject = [&](QDialog &w) {
+        shownTitles << w.windowTitle();
         return int(QDialog::Rejected);
     };
+    rig.dialogs.dialogActions << reject << reject;
     rig.w().menuItem("pmCommNom")->trigger();
-    QCOMPARE(shownTitle, QStringLiteral("FCommNom"));
     QCOMPARE(asked, 1);
-    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2}));
+    present << "/dev/ttyS3";
+    rig.w().menuItem("pmCommNom")->trigger();
+    QCOMPARE(shownTitles, (QStringList{QStringLiteral("FCommNom"), QStringLiteral("FCommNom")}));
+    QCOMPARE(asked, 1);
+    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 33})); // ttyS1 and ttyUSB0, not ttyS3
 }
 
 void TestPortDialog::pickWhileOpenSwitchesAtOnce()

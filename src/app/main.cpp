@@ -17,10 +17,9 @@ int main(int argc, char *argv[])
         return *exitCode;
 
     // One copy per desktop: a second start ends before any window exists
-    // and writes nothing. The title is seen where X is used; the lock also
-    // where it is not (a native Wayland window).
-    if (topLevelWindowExists(kMainTitle))
-        return 0;
+    // and writes nothing. The lock is seen everywhere (a native Wayland
+    // window included); the title where X is used, below, over the
+    // connection the application opens anyway.
     InstanceLock instance;
     if (!instance.acquire())
         return 0;
@@ -29,6 +28,8 @@ int main(int argc, char *argv[])
 
     prepareRuntimeDir();
     QApplication app(argc, argv);
+    if (topLevelWindowExists(kMainTitle))
+        return 0;
     installQtTranslations();
     // The application name, not a display name: Qt would append a display
     // name to every window title, and the title is what a second start
@@ -38,9 +39,9 @@ int main(int argc, char *argv[])
     WidgetDialogs dialogs;
     AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
-    // After the main window: the port list needs the port mappings its
-    // settings hold.
-    FTerminal.portCommands().createCommNom(ctx.presentPorts);
+    // The ports present are looked up when the port dialog first opens:
+    // asking the system for them is a good part of a start.
+    FTerminal.portCommands().setPresentPorts(ctx.presentPorts);
     dialogs.setParent(&FTerminal);
     if (const QScreen *s = FTerminal.screen()) {
         QRect r = FTerminal.frameGeometry();

@@ -44,6 +44,7 @@ bool topLevelWindowExists(const QString &title)
 #elif defined(OSTRELK_HAVE_XCB)
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QList>
 #include <QStringDecoder>
 
@@ -166,14 +167,20 @@ struct Probe
 
 bool topLevelWindowExists(const QString &title)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    // A connection of its own: this runs before the application object
-    // exists, and must not disturb Qt's connection once it does.
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
+    // Qt's own connection once the application object has one: a second
+    // connection costs the server a whole handshake, a good part of a start.
+    // Only requests and their replies pass here, no events are taken.
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    const bool own = !c;
+    if (own) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            return false;
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
     }
     const Probe probe{c, existingAtom(c, "_NET_WM_NAME"), existingAtom(c, "UTF8_STRING"), title,
                       uint32_t(title.toUtf8().size() / 4 + 2)};
@@ -198,7 +205,8 @@ bool topLevelWindowExists(const QString &title)
             break;
         }
     }
-    xcb_disconnect(c);
+    if (own)
+        xcb_disconnect(c);
     return found;
 }
 

@@ -5,7 +5,8 @@
 // True when a top-level window titled exactly `title` exists on this desktop
 // (X11: by the windows' names, with or without a window manager; Windows: by
 // the title). Where no desktop can be asked, nothing is found.
-// Usable before the application object exists.
+// Usable before the application object exists; once it does, on X11 the
+// question goes over its connection.
 bool topLevelWindowExists(const QString &title);
 
 // The per-user lock file of the running copy: in the user's runtime folder

@@ -40,13 +40,18 @@ void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
     m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, reported, m_dialogParent);
 }
 
+TFCommNom *PortCommands::commNom()
+{
+    if (!m_commNom)
+        createCommNom(m_presentPorts);
+    return m_commNom.get();
+}
+
 void PortCommands::pmCommNomClick()
 {
-    // A window built without the start-up step still gets its dialog.
-    if (!m_commNom)
-        createCommNom(systemSerialPorts);
-    m_commNom->showCurrentPort();
-    m_dialogs.exec(*m_commNom);
+    TFCommNom *dialog = commNom();
+    dialog->showCurrentPort();
+    m_dialogs.exec(*dialog);
 }
 
 void PortCommands::pmCommParamClick()

@@ -23,10 +23,14 @@ public:
                  StatusLine &status, WindowLook &look, QWidget *dialogParent);
     ~PortCommands();
 
-    // Creates the hidden port-number dialog with the ports present now. Start-up
-    // calls it once the settings (port number, port mappings) are read.
+    // Creates the hidden port-number dialog with the ports present now; it
+    // needs the settings (port number, port mappings) read.
     void createCommNom(const PresentPortsSource &presentPorts);
-    TFCommNom *commNom() const { return m_commNom.get(); }
+    // Where the dialog learns the ports present when it is first opened,
+    // unless it was created before.
+    void setPresentPorts(PresentPortsSource source) { m_presentPorts = std::move(source); }
+    // The dialog, made with the ports present the first time it is needed.
+    TFCommNom *commNom();
 
     void pmCommNomClick();
     void pmCommParamClick();
@@ -48,6 +52,7 @@ private:
     WindowLook &m_look;
     QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
+    PresentPortsSource m_presentPorts = systemSerialPorts;
     QMetaObject::Connection m_refusals;
     QMetaObject::Connection m_losses;
     std::unique_ptr<PortReconnect> m_reconnect;
