@@ -37,7 +37,9 @@ public:
         initStyleOption(&o, index);
         const QWidget *view = o.widget;
         const int pitch = o.fontMetrics.horizontalAdvance(QLatin1Char('M'));
-        const int columns = view && pitch > 0 ? view->width() / pitch + 4 : 0;
+        // Twice the columns that fit: the style still finds the text too
+        // long and ends it in an ellipsis, as it would the whole line.
+        const int columns = view && pitch > 0 ? 2 * (view->width() / pitch + 4) : 0;
         if (columns > 0 && o.text.size() > columns) {
             const int hidden = qMax(0, -o.rect.x() / pitch - 2);
             o.text = o.text.mid(hidden, columns);
