@@ -97,6 +97,19 @@ QByteArray cleanValue(const QByteArray &raw)
     return value;
 }
 
+// A value is read trimmed, without one pair of enclosing quotes and
+// without a CR at the end of its line; one that would lose any of that is
+// written in quotes, which the reader (and Windows) take off again.
+QByteArray storedValue(const QByteArray &value)
+{
+    if (value.isEmpty())
+        return value;
+    const char first = value.front(), last = value.back();
+    const bool loses = isBlank(first) || isBlank(last) || last == '\r'
+                       || (value.size() >= 2 && (first == '"' || first == '\'') && last == first);
+    return loses ? '"' + value + '"' : value;
+}
+
 struct Section
 {
     qsizetype header = -1; // index of the header line; -1 when missing
@@ -241,8 +254,9 @@ QList<QPair<QByteArray, QByteArray>> IniFile::sectionEntries(const QByteArray &s
 }
 
 void IniFile::writeString(const QByteArray &wantedSection, const QByteArray &wantedKey,
-                          const QByteArray &value)
+                          const QByteArray &given)
 {
+    const QByteArray value = storedValue(given);
     const QByteArray section = trimBlanks(wantedSection);
     const QByteArray key = trimBlanks(wantedKey);
     static const QByteArray crlf = QByteArrayLiteral("\r\n");

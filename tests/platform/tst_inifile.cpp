@@ -211,6 +211,15 @@ private slots:
         QTest::newRow("new section after a last line ending in a lone CR")
             << QByteArray("write") << QByteArray("B") << QByteArray("k") << QByteArray("v")
             << QByteArray("[A]\nx=1\r") << QByteArray("[A]\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("blanks around a value are kept in quotes")
+            << QByteArray("write") << QByteArray("A") << QByteArray("k") << QByteArray(" x ")
+            << QByteArray("[A]\r\n") << QByteArray("[A]\r\nk=\" x \"\r\n");
+        QTest::newRow("a CR ending a value is kept in quotes")
+            << QByteArray("write") << QByteArray("A") << QByteArray("k") << QByteArray("x\r")
+            << QByteArray("[A]\r\n") << QByteArray("[A]\r\nk=\"x\r\"\r\n");
+        QTest::newRow("a value in quotes of its own keeps them")
+            << QByteArray("write") << QByteArray("A") << QByteArray("k") << QByteArray("'x'")
+            << QByteArray("[A]\r\n") << QByteArray("[A]\r\nk=\"'x'\"\r\n");
         QTest::newRow("new key in an empty section")
             << QByteArray("write") << QByteArray("A") << QByteArray("y") << QByteArray("2")
             << QByteArray("[A]\r\n[B]\r\n") << QByteArray("[A]\r\ny=2\r\n[B]\r\n");
