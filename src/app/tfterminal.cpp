@@ -66,8 +66,6 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
     m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);
-    m_browser = std::make_unique<TFBrowser>(st, *m_session, *m_sender, *m_ui.Mterm, d, this);
-    m_browser->setWindowIcon(icons::monitor());
     m_log = std::make_unique<SessionLog>(st, *m_session, d, *m_views, *m_views);
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_ctx.state.Loading; },
@@ -90,6 +88,18 @@ TFTerminal::~TFTerminal()
     m_ctx.Comm.setOnFatalError({});
     delete m_keys;
     m_keys = nullptr;
+}
+
+TFBrowser &TFTerminal::browser()
+{
+    // Made when first opened: a start that does not need it does not pay
+    // for its controls.
+    if (!m_browser) {
+        m_browser = std::make_unique<TFBrowser>(m_ctx.state, *m_session, *m_sender, *m_ui.Mterm,
+                                                m_ctx.dialogs, this);
+        m_browser->setWindowIcon(icons::monitor());
+    }
+    return *m_browser;
 }
 
 QAction *TFTerminal::menuItem(const QString &name) const
@@ -262,7 +272,7 @@ void TFTerminal::TCChange(int index)
 
 void TFTerminal::pmMonClick()
 {
-    m_browser->open();
+    browser().open();
     m_views->showTerminal();
 }
 

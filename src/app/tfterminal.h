@@ -51,7 +51,7 @@ public:
     Viewer &viewer() { return *m_viewer; }
     ProgramListing &listing() { return *m_listing; }
     // A command of the main menu or of the viewer menu, by its name.
-    TFBrowser &browser() { return *m_browser; }
+    TFBrowser &browser();
     SessionLog &sessionLog() { return *m_log; }
     QAction *menuItem(const QString &name) const;
 
