@@ -71,13 +71,9 @@ void TestFaultMatrixRead::refresh()
     // The browser's menu was a popup over a dialog that was never shown: the
     // main window is made active again, as closing the real dialog does.
     rig.activate();
-    QString why;
-    QVERIFY2(cell.givenBack(&why), qPrintable(why));
     QVERIFY(rig.dialogs.messages.isEmpty());
-
-    QVERIFY2(cell.lift(), qPrintable(cell.error()));
-    QCOMPARE(cell.readBeforeLift(), read);
-    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+    QString why;
+    QVERIFY2(cell.recovers(read, &why), qPrintable(why));
 }
 
 void TestFaultMatrixRead::listing_data()
@@ -125,11 +121,7 @@ void TestFaultMatrixRead::listing()
     if (ok)
         QCOMPARE(QFile(path).size(), 0);
     QString why;
-    QVERIFY2(cell.givenBack(&why), qPrintable(why));
-
-    QVERIFY2(cell.lift(), qPrintable(cell.error()));
-    QCOMPARE(cell.readBeforeLift(), read);
-    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+    QVERIFY2(cell.recovers(read, &why), qPrintable(why));
 }
 
 QTEST_MAIN(TestFaultMatrixRead)

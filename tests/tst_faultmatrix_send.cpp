@@ -68,13 +68,9 @@ void TestFaultMatrixSend::typedCommand()
     };
     QVERIFY2(cell.within([&] { rig.enter(QStringLiteral("print 2+3")); }, shown), qPrintable(cell.error()));
     QCOMPARE(rig.status(), cell.expected(status));
-    QString why;
-    QVERIFY2(cell.givenBack(&why), qPrintable(why));
     QVERIFY(rig.dialogs.messages.isEmpty());
-
-    QVERIFY2(cell.lift(), qPrintable(cell.error()));
-    QCOMPARE(cell.readBeforeLift(), read);
-    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+    QString why;
+    QVERIFY2(cell.recovers(read, &why), qPrintable(why));
 }
 
 void TestFaultMatrixSend::upload_data()
@@ -123,11 +119,7 @@ void TestFaultMatrixSend::upload()
     // A failed upload is also told in a box.
     QCOMPARE(rig.dialogs.messages, status == kDone ? QStringList() : QStringList{kUploadEndedEarly});
     QString why;
-    QVERIFY2(cell.givenBack(&why), qPrintable(why));
-
-    QVERIFY2(cell.lift(), qPrintable(cell.error()));
-    QCOMPARE(cell.readBeforeLift(), read);
-    QVERIFY2(cell.nextCommandWorks(&why), qPrintable(why));
+    QVERIFY2(cell.recovers(read, &why), qPrintable(why));
 }
 
 QTEST_MAIN(TestFaultMatrixSend)

@@ -148,6 +148,22 @@ bool FaultCell::lift()
     return true;
 }
 
+bool FaultCell::recovers(const QByteArray &read, QString *why)
+{
+    if (!givenBack(why))
+        return false;
+    if (!lift()) {
+        *why = m_error;
+        return false;
+    }
+    if (m_readBefore != read) {
+        *why = QStringLiteral("the controller read %1, not %2")
+                   .arg(QString::fromLatin1(m_readBefore.toHex(' ')), QString::fromLatin1(read.toHex(' ')));
+        return false;
+    }
+    return nextCommandWorks(why);
+}
+
 bool FaultCell::nextCommandWorks(QString *why)
 {
     Rig &rig = *m_rig;

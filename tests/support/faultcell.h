@@ -51,6 +51,10 @@ public:
     // The stop byte, then a command answered; exactly those bytes reach the
     // controller after the lift.
     bool nextCommandWorks(QString *why);
+    // The end every cell checks: the window given back, the fault lifted,
+    // exactly `read` read by the controller before that, and the next
+    // command working.
+    bool recovers(const QByteArray &read, QString *why);
 
 private:
     QByteArray readSince(const QByteArray &mark) const;
