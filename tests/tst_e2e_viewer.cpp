@@ -1,6 +1,7 @@
 // The viewer's upload and the program listing against the controller
 // simulator over a pseudo-terminal, through the real QSerialPort.
 #include "rig.h"
+#include "testfiles.h"
 #include "simpeer.h"
 #include "platform/codepage.h"
 #include "terminal/screen.h"
@@ -11,20 +12,6 @@
 
 namespace {
 const QString kDone = QStringLiteral("Загрузка успешно окончена");
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
 
 void trigger(Rig &rig, const char *item)
 {

@@ -1,6 +1,7 @@
 // "Сохранить программу как...": the listing on a cleared screen, how its
 // wait ends, and the file saved from it.
 #include "rig.h"
+#include "testfiles.h"
 #include "platform/codepage.h"
 #include "terminal/screen.h"
 #include "viewer/listing.h"
@@ -15,19 +16,6 @@ using Lines = QList<QByteArray>;
 
 namespace {
 const QString kNoAnswer = QStringLiteral("Контроллер не ответил");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
 
 QStringList shown(const Lines &lines)
 {

@@ -1,6 +1,7 @@
 // The quick-call list in the real window: its file read at creation and
 // written at close, the editor view, the submenu, Ctrl+0 ... Ctrl+9.
 #include "rig.h"
+#include "testfiles.h"
 #include "simpeer.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -24,21 +25,6 @@ const QByteArray kFirst = "10 a=1\r\n";
 const QByteArray kSecond = "; the second\r\n10 b=2\r\n20 print b ; shown\r\n";
 const QByteArray kSecondSent = "\x03" "10 b=2\r20 print b \r";
 const QByteArray kThird = "10 c=3\r\n";
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-}
 
 QString kbmPath(Rig &rig)
 {

@@ -1,6 +1,7 @@
 // The places a program is uploaded from: the open dialog, a dropped file,
 // the clipboard; their captions, their messages and what they refuse.
 #include "rig.h"
+#include "testfiles.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "terminal/commandedit.h"
@@ -32,15 +33,6 @@ const QString kExpectCommandCaption = QStringLiteral("Командная стр�
 const QString kDone = QStringLiteral("Загрузка успешно окончена");
 const QByteArray kProgram = "10 a=1\r\n; set up\r\n20 b=2\r\n";
 const QByteArray kSent = "\x03" "10 a=1\r20 b=2\r";
-
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
 
 // The captions as they stand when the controller gets the first program byte.
 struct Captions

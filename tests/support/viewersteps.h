@@ -2,6 +2,7 @@
 // What the viewer tests share: a program file, a help page, and the
 // operator's steps among the views.
 #include "rig.h"
+#include "testfiles.h"
 #include "platform/codepage.h"
 #include <QAction>
 #include <QDir>
@@ -18,15 +19,6 @@ inline const QString kProgramText = QStringLiteral("10 PRINT \"Привет\"\n2
 inline const QByteArray kProgramFile =
     *codepage::unicodeToOem866(QStringLiteral("10 PRINT \"Привет\"\r\n20 END\r\n"));
 inline const QByteArray kHelpFile = "{\\rtf1\\ansi {\\b Help} page\\par}";
-
-inline QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
-}
 
 inline void trigger(Rig &rig, const char *item)
 {
