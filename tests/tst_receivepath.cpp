@@ -15,6 +15,7 @@ private slots:
     void chunking_data();
     void chunking();
     void capacityKeepsScreenLinesPlusOne();
+    void floodIsPaintedAgain();
     void endlessLineIsShownInParts_data();
     void endlessLineIsShownInParts();
     void resizeRecomputesCapacityAndTrims();
@@ -86,6 +87,20 @@ void TestReceivePath::capacityKeepsScreenLinesPlusOne()
     rig.fake().deliver("\r\n>");
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen(), (QStringList{"4", "5", "", ">"}));
+}
+
+void TestReceivePath::floodIsPaintedAgain()
+{
+    // Blocks that come close together hold the painting back for a moment;
+    // it must come back with every line in place.
+    Rig rig;
+    rig.state().ScreenLines = 100;
+    for (int i = 0; i < 20; ++i)
+        rig.fake().deliver(QByteArray::number(i) + "\r\n");
+    QVERIFY(rig.settle());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui().Mterm->updatesEnabled(), 1000);
+    QCOMPARE(rig.screen().size(), 20);
+    QCOMPARE(rig.screen().last(), QStringLiteral("19"));
 }
 
 void TestReceivePath::endlessLineIsShownInParts_data()
