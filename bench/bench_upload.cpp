@@ -3,14 +3,17 @@
 // Uploads a generated program into korvex-sim over a pseudo-terminal
 // with the real window (SendBuf on a real QSerialPort), and the same bytes
 // with a bare lock-step loop on a raw descriptor of the same kind of link:
-// write a byte, block until its echo; CR, block until the prompt. Once with
-// the simulator paced at 115200 baud, where the line should set the pace for
-// both, and once unpaced, where the difference is the terminal's own cost.
+// write a byte, block until its echo; CR, block until the prompt. And the
+// same loop once more, waiting for each echo in the Qt event loop as the
+// window must: the event-loop floor. Paced at 19200 and 115200 baud, where
+// the line should set the pace for all three, and unpaced, where the
+// differences are the terminal's own cost and the event loop's.
 #include "rig.h"
 #include "simpeer.h"
 #include "loader/uploader.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cstdlib>
 #include <cerrno>
@@ -142,6 +145,67 @@ Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
     return f;
 }
 
+// The least a program that waits in the Qt event loop can do: the bare
+// loop's bytes, but each echo waited for the way the window waits, in the
+// event loop, woken by a notifier on the descriptor. What the terminal
+// spends beyond this is its own; what this spends beyond the bare loop is
+// the event loop's.
+Figures measureEventLoop(const QStringList &simArgs, const QByteArray &bytes)
+{
+    Figures f;
+    SimPeer peer;
+    if (!peer.start(simArgs)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
+        return f;
+    }
+    const int fd = ::open(QFile::encodeName(peer.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        std::perror("open the link");
+        return f;
+    }
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+
+    QByteArray seen;
+    bool lost = false;
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0)
+            seen.append(buf, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            lost = true;
+    });
+    QElapsedTimer clock;
+    const double cpu0 = processCpuSeconds();
+    clock.start();
+    f.ok = true;
+    for (char b : bytes) {
+        seen.clear();
+        if (::write(fd, &b, 1) != 1) {
+            f.ok = false;
+            break;
+        }
+        const QByteArray wanted = (b == '\r' || b == '\x03') ? QByteArray("\r\n>") : QByteArray(1, b);
+        while (!seen.contains(wanted) && !lost)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (lost) {
+            f.ok = false;
+            break;
+        }
+    }
+    f.seconds = double(clock.nsecsElapsed()) / 1e9;
+    f.cpuSeconds = processCpuSeconds() - cpu0;
+    notifier.setEnabled(false);
+    ::close(fd);
+    if (!f.ok)
+        std::fprintf(stderr, "the event-loop floor lost the controller\n");
+    return f;
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -157,26 +221,35 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     const double n = double(bytes.size());
 
     std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, lines, qlonglong(bytes.size()), rounds);
-    QList<double> uploadUs, bareUs, ratio, uploadCpu, bareCpu;
+    QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu;
     for (int r = 0; r < rounds; ++r) {
         const Figures upload = measureSendBuf(simArgs, program);
         const Figures bare = measureBareLoop(simArgs, bytes);
-        if (!upload.ok || !bare.ok)
+        const Figures loop = measureEventLoop(simArgs, bytes);
+        if (!upload.ok || !bare.ok || !loop.ok)
             return;
         uploadUs << upload.seconds * 1e6 / n;
         bareUs << bare.seconds * 1e6 / n;
+        loopUs << loop.seconds * 1e6 / n;
         ratio << uploadUs.last() / bareUs.last();
+        loopRatio << loopUs.last() / bareUs.last();
         uploadCpu << upload.cpuSeconds * 1e6 / n;
         bareCpu << bare.cpuSeconds * 1e6 / n;
-        std::printf("  round %d: SendBuf %7.2f us/byte, bare %7.2f us/byte, ratio %.3f\n", r + 1,
-                    uploadUs.last(), bareUs.last(), ratio.last());
+        loopCpu << loop.cpuSeconds * 1e6 / n;
+        std::printf("  round %d: SendBuf %7.2f us/byte, bare %7.2f us/byte, event loop %7.2f us/byte,"
+                    " ratio %.3f (event loop %.3f)\n",
+                    r + 1, uploadUs.last(), bareUs.last(), loopUs.last(), ratio.last(), loopRatio.last());
         std::fflush(stdout);
     }
-    std::printf("  median SendBuf          %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n",
-                median(uploadUs), median(uploadCpu), median(uploadCpu) * n / 1e6);
-    std::printf("  median bare loop       %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n",
-                median(bareUs), median(bareCpu), median(bareCpu) * n / 1e6);
-    std::printf("  median ratio           %8.3f\n", median(ratio));
+    auto line = [n](const char *what, const QList<double> &us, const QList<double> &cpu) {
+        std::printf("  median %-16s %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n", what, median(us),
+                    median(cpu), median(cpu) * n / 1e6);
+    };
+    line("SendBuf", uploadUs, uploadCpu);
+    line("bare loop", bareUs, bareCpu);
+    line("event-loop floor", loopUs, loopCpu);
+    std::printf("  median ratio            %8.3f   (SendBuf / bare loop)\n", median(ratio));
+    std::printf("  median event-loop ratio %8.3f   (event-loop floor / bare loop)\n", median(loopRatio));
     std::printf("  median difference      %8.2f us/byte\n\n", median(uploadUs) - median(bareUs));
     std::fflush(stdout);
 }
