@@ -1,7 +1,9 @@
 // How long the terminal takes from exec to its main window mapped on the X
 // server, with its port open on the simulator, beside the same figure for
-// an empty Qt Widgets window started the same way (the floor). Rounds
-// alternate between the two; the medians are the figures.
+// an empty Qt Widgets window started the same way (the floor), and for that
+// window with one line of text (what any window with a caption pays before
+// it is mapped: the font set-up). Rounds alternate between the three; the
+// medians are the figures.
 //
 // Needs an X server: xvfb-run -a build/bin/bench_startup [rounds, default 9]
 #include "simpeer.h"
@@ -118,11 +120,12 @@ struct Start
 // The terminal's lock, left behind by every start the benchmark kills.
 QString g_lock;
 
-Start startOnce(MapWatch &watch, const QString &program, const QString &device)
+Start startOnce(MapWatch &watch, const QString &program, const QString &device,
+                const char *arg = nullptr)
 {
     Start s;
     const QByteArray path = QFile::encodeName(program);
-    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>(arg), nullptr};
     pid_t pid = 0;
     const double t0 = nowMs();
     if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) != 0) {
@@ -194,13 +197,15 @@ int main(int argc, char **argv)
     // One start of each first, unmeasured: the page cache and the font cache
     // then hold what every later start reads.
     startOnce(watch, floor, {});
+    startOnce(watch, floor, {}, "text");
     startOnce(watch, terminal, sim.device());
 
-    QList<double> floorMs, terminalMs, portMs, ratio;
+    QList<double> floorMs, textMs, terminalMs, portMs, ratio, textRatio;
     for (int r = 0; r < rounds; ++r) {
         const Start f = startOnce(watch, floor, {});
+        const Start x = startOnce(watch, floor, {}, "text");
         const Start t = startOnce(watch, terminal, sim.device());
-        if (f.ms <= 0 || t.ms <= 0) {
+        if (f.ms <= 0 || x.ms <= 0 || t.ms <= 0) {
             std::fprintf(stderr, "a window did not appear\n");
             return 1;
         }
@@ -209,17 +214,24 @@ int main(int argc, char **argv)
             return 1;
         }
         floorMs << f.ms;
+        textMs << x.ms;
         terminalMs << t.ms;
         portMs << t.portMs;
         ratio << t.ms / f.ms;
-        std::printf("  round %d: empty window %6.1f ms, terminal %6.1f ms (port open at %6.1f ms), ratio %.3f\n",
-                    r + 1, f.ms, t.ms, t.portMs, ratio.last());
+        textRatio << t.ms / x.ms;
+        std::printf("  round %d: empty window %6.1f ms, with text %6.1f ms, terminal %6.1f ms"
+                    " (port open at %6.1f ms), ratio %.3f (to the window with text %.3f)\n",
+                    r + 1, f.ms, x.ms, t.ms, t.portMs, ratio.last(), textRatio.last());
         std::fflush(stdout);
     }
     std::printf("start to window mapped, %d rounds:\n", rounds);
-    std::printf("  median empty Qt window  %7.1f ms\n", median(floorMs));
-    std::printf("  median terminal         %7.1f ms   (its port open at %.1f ms)\n", median(terminalMs),
-                median(portMs));
-    std::printf("  median ratio            %7.3f\n", median(ratio));
+    std::printf("  median empty Qt window         %7.1f ms\n", median(floorMs));
+    std::printf("  median Qt window with a text   %7.1f ms   (%.3f the empty window)\n", median(textMs),
+                median(textMs) / median(floorMs));
+    std::printf("  median terminal                %7.1f ms   (its port open at %.1f ms)\n",
+                median(terminalMs), median(portMs));
+    std::printf("  median ratio                   %7.3f   (terminal / empty window)\n", median(ratio));
+    std::printf("  median ratio to the text floor %7.3f   (terminal / window with a text)\n",
+                median(textRatio));
     return 0;
 }
