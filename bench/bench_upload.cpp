@@ -100,49 +100,71 @@ bool readUntil(int fd, const QByteArray &wanted, QByteArray &seen)
     return true;
 }
 
-Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
+// The simulator and a raw descriptor on its link, as the floors use it.
+struct RawLink
+{
+    SimPeer peer;
+    int fd = -1;
+
+    bool open(const QStringList &simArgs, int flags)
+    {
+        if (!peer.start(simArgs)) {
+            std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
+            return false;
+        }
+        fd = ::open(QFile::encodeName(peer.linkPath()).constData(), O_RDWR | O_NOCTTY | flags);
+        if (fd < 0) {
+            std::perror("open the link");
+            return false;
+        }
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &t);
+        return true;
+    }
+    ~RawLink()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Types the bytes in lock-step: a byte, then waitFor(its echo), or the
+// prompt after CR and after the stop byte.
+template<class WaitFor>
+Figures lockStep(int fd, const QByteArray &bytes, WaitFor waitFor, const char *who)
 {
     Figures f;
-    SimPeer peer;
-    if (!peer.start(simArgs)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
-        return f;
-    }
-    const int fd = ::open(QFile::encodeName(peer.linkPath()).constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        std::perror("open the link");
-        return f;
-    }
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &t);
-
     QElapsedTimer clock;
     const double cpu0 = processCpuSeconds();
     clock.start();
     f.ok = true;
     for (char b : bytes) {
-        QByteArray seen;
-        if (::write(fd, &b, 1) != 1) {
-            f.ok = false;
-            break;
-        }
-        const bool answered = (b == '\r' || b == '\x03') ? readUntil(fd, "\r\n>", seen)
-                                                         : readUntil(fd, QByteArray(1, b), seen);
-        if (!answered) {
+        const QByteArray wanted = (b == '\r' || b == '\x03') ? QByteArray("\r\n>") : QByteArray(1, b);
+        if (::write(fd, &b, 1) != 1 || !waitFor(wanted)) {
             f.ok = false;
             break;
         }
     }
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
     f.cpuSeconds = processCpuSeconds() - cpu0;
-    ::close(fd);
     if (!f.ok)
-        std::fprintf(stderr, "the bare loop lost the controller\n");
+        std::fprintf(stderr, "%s lost the controller\n", who);
     return f;
+}
+
+Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
+{
+    RawLink link;
+    if (!link.open(simArgs, 0))
+        return {};
+    return lockStep(link.fd, bytes, [&](const QByteArray &wanted) {
+        QByteArray seen;
+        return readUntil(link.fd, wanted, seen);
+    }, "the bare loop");
 }
 
 // The least a program that waits in the Qt event loop can do: the bare
@@ -152,58 +174,26 @@ Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
 // the event loop's.
 Figures measureEventLoop(const QStringList &simArgs, const QByteArray &bytes)
 {
-    Figures f;
-    SimPeer peer;
-    if (!peer.start(simArgs)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
-        return f;
-    }
-    const int fd = ::open(QFile::encodeName(peer.linkPath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        std::perror("open the link");
-        return f;
-    }
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-
+    RawLink link;
+    if (!link.open(simArgs, O_NONBLOCK))
+        return {};
     QByteArray seen;
     bool lost = false;
-    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    QSocketNotifier notifier(link.fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
         char buf[256];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(link.fd, buf, sizeof buf);
         if (n > 0)
             seen.append(buf, n);
         else if (n == 0 || (errno != EAGAIN && errno != EINTR))
             lost = true;
     });
-    QElapsedTimer clock;
-    const double cpu0 = processCpuSeconds();
-    clock.start();
-    f.ok = true;
-    for (char b : bytes) {
+    return lockStep(link.fd, bytes, [&](const QByteArray &wanted) {
         seen.clear();
-        if (::write(fd, &b, 1) != 1) {
-            f.ok = false;
-            break;
-        }
-        const QByteArray wanted = (b == '\r' || b == '\x03') ? QByteArray("\r\n>") : QByteArray(1, b);
         while (!seen.contains(wanted) && !lost)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (lost) {
-            f.ok = false;
-            break;
-        }
-    }
-    f.seconds = double(clock.nsecsElapsed()) / 1e9;
-    f.cpuSeconds = processCpuSeconds() - cpu0;
-    notifier.setEnabled(false);
-    ::close(fd);
-    if (!f.ok)
-        std::fprintf(stderr, "the event-loop floor lost the controller\n");
-    return f;
+        return !lost;
+    }, "the event-loop floor");
 }
 
 double median(QList<double> v)
