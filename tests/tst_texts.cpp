@@ -55,6 +55,8 @@ class TestTexts : public QObject
 private slots:
     void initTestCase();
     void openDialogInRussianWithFiltersAsWritten();
+    void filterNamesShownOnce_data();
+    void filterNamesShownOnce();
     void mainWindowAtItsSmallest();
     void portDialogAtItsSmallest_data();
     void portDialogAtItsSmallest();
@@ -102,6 +104,48 @@ void TestTexts::openDialogInRussianWithFiltersAsWritten()
     QCOMPARE(lookIn, QStringLiteral("Перейти к:"));
     QCOMPARE(accept, QStringLiteral("Открыть"));
     QCOMPARE(cancel, QStringLiteral("Отмена"));
+}
+
+void TestTexts::filterNamesShownOnce_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("save a program") << true << "Файлы программы [*.bas]|*.bas"
+                                    << QStringList{"Файлы программы [*.bas]"};
+    // A name without its patterns gets them from Qt, all names alike.
+    QTest::newRow("save a session log") << true << "Журнал сеанса|*.log|Все файлы|*"
+                                        << QStringList{"Журнал сеанса (*.log)", "Все файлы (*)"};
+    QTest::newRow("open a program") << false << "Файла Basic программ [*.bas]|*.bas"
+                                    << QStringList{"Файла Basic программ [*.bas]"};
+    QTest::newRow("open, one name without") << false << "Программы [*.bas]|*.bas|Все файлы|*"
+                                            << QStringList{"Программы [*.bas] (*.bas)", "Все файлы (*)"};
+}
+
+void TestTexts::filterNamesShownOnce()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+
+    QTemporaryDir dir;
+    WidgetDialogs dialogs;
+    QStringList filters;
+    whenModal([&](QWidget *w) {
+        if (auto *combo = w->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < combo->count(); ++i)
+                filters << combo->itemText(i);
+        w->close();
+    });
+    if (save) {
+        SaveDialog sd{QString(), filter, QStringLiteral("bas"), dir.path(), QString()};
+        QVERIFY(!dialogs.saveFile(sd));
+    } else {
+        OpenDialog op{QString(), filter, dir.path(), QString()};
+        QVERIFY(!dialogs.openFile(op));
+    }
+    QCOMPARE(filters, shown);
 }
 
 void TestTexts::mainWindowAtItsSmallest()

@@ -30,14 +30,28 @@ QString qtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+// Names that carry their patterns already ("... [*.bas]") would show them a
+// second time after Qt adds its own; names without them ("Журнал сеанса")
+// keep Qt's. The choice holds for the whole list.
+void setNameFilters(QFileDialog &dlg, const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    bool namesShowPatterns = parts.size() >= 2;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            namesShowPatterns = namesShowPatterns && parts[i].contains(pattern);
+    }
+    dlg.setOption(QFileDialog::HideNameFilterDetails, namesShowPatterns);
+    dlg.setNameFilters(qtFileFilter(filter).split(QStringLiteral(";;")));
+}
+} // namespace
+
 bool WidgetDialogs::openFile(OpenDialog &op)
 {
     QFileDialog dlg(m_parent, op.Title.isEmpty() ? kAppTitle : op.Title);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    // The names carry their patterns already ("... [*.bas]"); Qt would add
-    // them a second time.
-    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-    dlg.setNameFilters(qtFileFilter(op.Filter).split(QStringLiteral(";;")));
+    setNameFilters(dlg, op.Filter);
     if (!op.InitialDir.isEmpty())
         dlg.setDirectory(op.InitialDir);
     if (!op.FileName.isEmpty())
@@ -83,7 +97,7 @@ bool WidgetDialogs::saveFile(SaveDialog &sd)
     QFileDialog dlg(m_parent, sd.Title.isEmpty() ? kAppTitle : sd.Title);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilters(qtFileFilter(sd.Filter).split(QStringLiteral(";;")));
+    setNameFilters(dlg, sd.Filter);
     if (!sd.DefaultExt.isEmpty())
         dlg.setDefaultSuffix(sd.DefaultExt);
     if (!sd.InitialDir.isEmpty())
