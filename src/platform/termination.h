@@ -1,0 +1,31 @@
+#pragma once
+#include <QObject>
+
+class QSocketNotifier;
+
+// The system's requests to end the program: SIGTERM (a shutdown, `kill`),
+// SIGHUP (the terminal it was started from went away) and SIGINT (Ctrl+C
+// there). Unhandled, each ends the process on the spot, and with it the
+// settings and the quick-call list that closing the window writes.
+//
+// A signal handler may do next to nothing, so it writes a byte into a pipe;
+// the event loop reads it and emits requested().
+class TerminationRequests : public QObject
+{
+    Q_OBJECT
+public:
+    // Catches the signals from now on, for the life of the process. Early in
+    // main: a request that comes before the event loop runs is kept in the
+    // pipe and reported once a TerminationRequests exists.
+    static bool install();
+
+    explicit TerminationRequests(QObject *parent = nullptr);
+
+signals:
+    void requested();
+
+private:
+    void drain();
+
+    QSocketNotifier *m_notifier = nullptr;
+};
