@@ -2,13 +2,11 @@
 // (a native Wayland window; here the offscreen platform): the lock in the
 // runtime folder refuses a second start, which writes nothing, and a lock
 // left by a killed copy does not keep the next one out.
+#include "programrun.h"
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -27,54 +25,18 @@ class TestOneCopy : public QObject
 
 private:
     QTemporaryDir m_dir;
+    ProgramRun m_run{m_dir.path()};
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString lockPath() const { return path(QStringLiteral("run/ostrelk.lock")); }
-
-    // The process that holds the lock, as its file names it.
-    qint64 lockHolder() const
-    {
-        QFile f(lockPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        bool ok = false;
-        const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
-        return ok ? pid : -1;
-    }
-
-    // A copy of the program in `folder`, with its settings next to it.
-    void install(const QString &folder)
-    {
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + kProgram,
-                            folder + QLatin1Char('/') + kProgram));
-    }
-
-    std::unique_ptr<QProcess> start(const QString &folder)
-    {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(folder + QLatin1Char('/') + kProgram, {});
-        return p;
-    }
+    QString lockPath() const { return m_run.lockPath(); }
+    qint64 lockHolder() const { return m_run.lockHolder(); }
+    void install(const QString &folder) { QVERIFY(m_run.install(folder)); }
+    std::unique_ptr<QProcess> start(const QString &folder) { return m_run.start(folder); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(QDir().mkpath(path(QStringLiteral("run"))));
-        // As a runtime folder is: the user's alone.
-        QVERIFY(QFile::setPermissions(path(QStringLiteral("run")),
-                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner));
         install(path(QStringLiteral("first")));
         install(path(QStringLiteral("second")));
         // The first copy's port is one that is not there, so it never

@@ -1,0 +1,25 @@
+#pragma once
+// The built program run as a process of its own, the way a desktop starts
+// it: a copy in a folder of the test's (its settings beside it), the
+// offscreen platform, and a runtime folder, config and home of the test's.
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+class ProgramRun
+{
+public:
+    // Everything lives under `root`; its "run" folder is the runtime folder.
+    explicit ProgramRun(const QString &root);
+
+    // A copy of the program in `folder`; false when it could not be made.
+    bool install(const QString &folder) const;
+    std::unique_ptr<QProcess> start(const QString &folder) const;
+
+    QString lockPath() const;
+    // The process that holds the lock, as its file names it; -1 for none.
+    qint64 lockHolder() const;
+
+private:
+    QString m_root;
+};
