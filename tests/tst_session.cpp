@@ -25,24 +25,38 @@ private slots:
     void directCommandOutputIsNoRejection();
 };
 
+enum class CloseBy { OperatorYes, OperatorNo, System, SystemDuringQuestion };
+Q_DECLARE_METATYPE(CloseBy)
+
 void TestSession::closeDuringUpload_data()
 {
+    QTest::addColumn<CloseBy>("by");
     QTest::addColumn<bool>("quit");
-    QTest::newRow("yes: ends at once") << true;
-    QTest::newRow("no: both go on") << false;
+    QTest::newRow("yes: ends at once") << CloseBy::OperatorYes << true;
+    QTest::newRow("no: both go on") << CloseBy::OperatorNo << false;
+    // Nobody may be there to answer: a shutdown, `kill`.
+    QTest::newRow("by the system: no question") << CloseBy::System << true;
+    QTest::newRow("by the system while asked: ends, whatever the answer") << CloseBy::SystemDuringQuestion << true;
 }
 
 void TestSession::closeDuringUpload()
 {
+    QFETCH(CloseBy, by);
     QFETCH(bool, quit);
     Rig rig;
-    rig.dialogs.questionAnswers << quit;
+    if (by == CloseBy::OperatorYes)
+        rig.dialogs.questionAnswers << true;
+    if (by == CloseBy::SystemDuringQuestion)
+        rig.dialogs.whileQuestion = [&](const QString &) { rig.w().endSession(); };
     qsizetype sentAtClose = -1;
     rig.fake().onByte = [&](char b) {
         // The close arrives while the second line waits for an echo.
         if (rig.fake().sent == QByteArray("\x03" "10 a=1\r2"))
             QTimer::singleShot(0, &rig.w(), [&] {
-                rig.w().close();
+                if (by == CloseBy::System)
+                    rig.w().endSession();
+                else
+                    rig.w().close();
                 sentAtClose = rig.fake().sent.size();
             });
         rig.fake().react(b);
@@ -51,7 +65,9 @@ void TestSession::closeDuringUpload()
     const bool ok = rig.w().uploader().SendBuf();
 
     QCOMPARE(rig.dialogs.questions,
-             QStringList{QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?")});
+             by == CloseBy::System
+                 ? QStringList()
+                 : QStringList{QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?")});
     QVERIFY(sentAtClose > 0);
     QCOMPARE(ok, !quit);
     QCOMPARE(rig.w().isVisible(), !quit);

@@ -4,6 +4,7 @@
 #include "platform/qtserialdevice.h"
 #include "platform/singleinstance.h"
 #include "platform/startenv.h"
+#include "platform/termination.h"
 #include "platform/widgetdialogs.h"
 #include "port/portcommands.h"
 #include <QApplication>
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
         AppPaths::forProgram(programFilePath(argv[0]), AppPaths::Environment::current());
     if (const auto exitCode = answerInfoOption(argc, argv, paths))
         return *exitCode;
+
+    // Before the lock: a copy that holds it has its settings written on a
+    // request to end.
+    TerminationRequests::install();
 
     // One copy per desktop: a second start ends before any window exists
     // and writes nothing. The lock is seen everywhere (a native Wayland
@@ -48,6 +53,13 @@ int main(int argc, char *argv[])
         r.moveCenter(s->availableGeometry().center());
         FTerminal.move(r.topLeft());
     }
+    // A modal box may be up, with an event loop of its own that would keep
+    // the program alive after the window is gone: all of them end.
+    TerminationRequests ends;
+    QObject::connect(&ends, &TerminationRequests::requested, &FTerminal, [&FTerminal] {
+        FTerminal.endSession();
+        QCoreApplication::exit(0);
+    });
     FTerminal.show();
     return app.exec();
 }

@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 constexpr int kTabCount = 5;
@@ -314,7 +315,9 @@ void TFTerminal::closeEvent(QCloseEvent *e)
 {
     // Left running, an upload would go on typing into the controller from
     // a process without a window, holding the port.
-    if (m_uploader->running() && !m_ctx.dialogs.question(kCloseDuringUpload)) {
+    // An end asked for by the system while the question is up counts as Yes.
+    if (m_uploader->running() && !m_endingSession && !m_ctx.dialogs.question(kCloseDuringUpload)
+        && !m_endingSession) {
         e->ignore();
         return;
     }
@@ -328,6 +331,13 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     m_log->stop();
     m_ctx.dialogs.guard([this] { FormClose(); });
     e->accept();
+}
+
+void TFTerminal::endSession()
+{
+    if (std::exchange(m_endingSession, true))
+        return;
+    close();
 }
 
 void TFTerminal::dragEnterEvent(QDragEnterEvent *e)

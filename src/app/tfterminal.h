@@ -60,6 +60,10 @@ public:
     void FormActivate();
     void FormCanResize();
     void FormClose();
+    // The system asks the program to end (a shutdown, `kill`): the window
+    // closes as when the operator closes it, but asks nothing, since nobody
+    // may be there to answer; a running upload ends at once.
+    void endSession();
     void TCChange(int index);
     void ShowTerminalMode();
     // The variable browser, modal; the terminal view on the first tab after.
@@ -104,4 +108,5 @@ private:
     // After the session it watches, so it lets go of it first.
     std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
+    bool m_endingSession = false;
 };

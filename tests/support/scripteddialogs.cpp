@@ -46,6 +46,8 @@ bool ScriptedDialogs::editLineSettings(const QString &portName, LineSettings &s)
 bool ScriptedDialogs::question(const QString &text)
 {
     questions << text;
+    if (whileQuestion)
+        whileQuestion(text);
     return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
 }
 

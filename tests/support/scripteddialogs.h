@@ -30,6 +30,8 @@ public:
     QList<std::function<int(QDialog &)>> dialogActions;
     // Runs while a message box would be open (the operator's reaction).
     std::function<void(const QString &)> whileMessage;
+    // Runs while a question would be open, before its scripted answer.
+    std::function<void(const QString &)> whileQuestion;
 
     // What was shown or asked.
     QStringList messages;
