@@ -36,7 +36,8 @@ void TestSession::closeDuringUpload_data()
     QTest::newRow("no: both go on") << CloseBy::OperatorNo << false;
     // Nobody may be there to answer: a shutdown, `kill`.
     QTest::newRow("by the system: no question") << CloseBy::System << true;
-    QTest::newRow("by the system while asked: ends, whatever the answer") << CloseBy::SystemDuringQuestion << true;
+    QTest::newRow("by the system while asked: ends, whatever the answer")
+        << CloseBy::SystemDuringQuestion << true;
 }
 
 void TestSession::closeDuringUpload()
