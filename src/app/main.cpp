@@ -44,9 +44,6 @@ int main(int argc, char *argv[])
     WidgetDialogs dialogs;
     AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
-    // The ports present are looked up when the port dialog first opens:
-    // asking the system for them is a good part of a start.
-    FTerminal.portCommands().setPresentPorts(ctx.presentPorts);
     dialogs.setParent(&FTerminal);
     if (const QScreen *s = FTerminal.screen()) {
         QRect r = FTerminal.frameGeometry();

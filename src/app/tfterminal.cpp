@@ -63,7 +63,8 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     m_quick = std::make_unique<QuickCalls>(
         st, m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
         QuickControls{this, m_ui.lbMac, m_ui.edtMac, m_ui.pmMac, menuItem(QStringLiteral("Quick"))->menu()});
-    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this);
+    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this,
+                                            m_ctx.presentPorts);
     m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
     m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);

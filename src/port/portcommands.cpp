@@ -9,9 +9,10 @@
 #include <QRegularExpression>
 
 PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
-                           StatusLine &status, WindowLook &look, QWidget *dialogParent)
+                           StatusLine &status, WindowLook &look, QWidget *dialogParent,
+                           PresentPortsSource presentPorts)
     : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
-      m_dialogParent(dialogParent), m_reconnect(std::make_unique<PortReconnect>(comm, status))
+      m_dialogParent(dialogParent), m_presentPorts(std::move(presentPorts)), m_reconnect(std::make_unique<PortReconnect>(comm, status))
 {
     // Line values the driver turns down (at an opening or a change) are not
     // in force, and the operator is told so.
@@ -34,16 +35,12 @@ void PortCommands::windowClosing()
     m_reconnect->stop();
 }
 
-void PortCommands::createCommNom(const PresentPortsSource &presentPorts)
-{
-    const QStringList reported = presentPorts ? presentPorts() : QStringList();
-    m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, reported, m_dialogParent);
-}
-
 TFCommNom *PortCommands::commNom()
 {
-    if (!m_commNom)
-        createCommNom(m_presentPorts);
+    if (!m_commNom) {
+        const QStringList reported = m_presentPorts ? m_presentPorts() : QStringList();
+        m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, reported, m_dialogParent);
+    }
     return m_commNom.get();
 }
 

@@ -19,17 +19,15 @@ class PortReconnect;
 class PortCommands
 {
 public:
+    // presentPorts is asked for the ports present when the port-number
+    // dialog is first opened: asking the system is slow, a start does not.
     PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
-                 StatusLine &status, WindowLook &look, QWidget *dialogParent);
+                 StatusLine &status, WindowLook &look, QWidget *dialogParent,
+                 PresentPortsSource presentPorts);
     ~PortCommands();
 
-    // Creates the hidden port-number dialog with the ports present now; it
-    // needs the settings (port number, port mappings) read.
-    void createCommNom(const PresentPortsSource &presentPorts);
-    // Where the dialog learns the ports present when it is first opened,
-    // unless it was created before.
-    void setPresentPorts(PresentPortsSource source) { m_presentPorts = std::move(source); }
-    // The dialog, made with the ports present the first time it is needed.
+    // The port-number dialog, made with the ports present the first time it
+    // is needed; the settings (port number, port mappings) are read by then.
     TFCommNom *commNom();
 
     void pmCommNomClick();
@@ -52,7 +50,7 @@ private:
     WindowLook &m_look;
     QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
-    PresentPortsSource m_presentPorts = systemSerialPorts;
+    PresentPortsSource m_presentPorts;
     QMetaObject::Connection m_refusals;
     QMetaObject::Connection m_losses;
     std::unique_ptr<PortReconnect> m_reconnect;

@@ -37,7 +37,6 @@ Rig::Rig(const Options &o)
     m_ctx = std::make_unique<AppContext>(AppPaths::besideProgram(program), std::move(device), dialogs);
     m_ctx->presentPorts = o.presentPorts ? o.presentPorts : [] { return QStringList(); };
     m_window = std::make_unique<TFTerminal>(*m_ctx);
-    m_window->portCommands().setPresentPorts(m_ctx->presentPorts);
     if (o.activate)
         activate();
 }
