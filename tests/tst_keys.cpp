@@ -154,8 +154,10 @@ void TestKeys::clicksOnTheScreenLeaveTheFocus()
 {
     Rig rig;
     rig.state().ScreenLines = 200;
+    QList<QByteArray> lines;
     for (int i = 0; i < 100; ++i)
-        rig.ui().Mterm->addLine(QByteArray::number(i));
+        lines << QByteArray::number(i);
+    rig.ui().Mterm->addLines(lines);
     rig.ui().edt->setFocus();
     QTRY_VERIFY(rig.ui().edt->hasFocus());
     Screen *screen = rig.ui().Mterm;

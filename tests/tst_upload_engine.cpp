@@ -135,7 +135,7 @@ void TestUploadEngine::lockDownDuringUpload()
         QStringList screen;
     } seen;
     const QRect captionPlace = ui.Label1->geometry();
-    ui.Mterm->addLine("before");
+    ui.Mterm->addLines({"before"});
     rig.fake().onByte = [&](char b) {
         if (b == '1' && !seen.taken) {
             seen = {true, ui.edt->isEnabled(), ui.PM_Trm->isEnabled(), ui.Label1->isVisible(),

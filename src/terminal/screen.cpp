@@ -92,11 +92,6 @@ QStringList Screen::lines() const
     return out;
 }
 
-void Screen::addLine(const QByteArray &ansi)
-{
-    addItem(codepage::ansiToUnicode(ansi));
-}
-
 void Screen::setLastLine(const QByteArray &ansi)
 {
     if (QListWidgetItem *it = item(count() - 1))

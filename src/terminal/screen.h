@@ -22,7 +22,6 @@ public:
     QString line(int i) const;
     QStringList lines() const;
     // Appends a line given in the window code page.
-    void addLine(const QByteArray &ansi);
     void setLastLine(const QByteArray &ansi);
     QByteArray lastLineAnsi() const;
     // Appends lines given in the window code page, all in one go.
