@@ -105,7 +105,7 @@ Result flood(qint64 total, bool lineEnds)
         std::fprintf(stderr, "the window could not open %s\n", qPrintable(slavePath));
         return r;
     }
-    Screen *screen = rig.ui().Mterm;
+    Screen *screen = rig.ui().screen;
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0)

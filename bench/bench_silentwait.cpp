@@ -41,7 +41,7 @@ void measure(const char *peer, Rig &rig, int rounds)
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = cpuMs();
-        const bool answered = rig.w().SendOneStr("x", true, false, false);
+        const bool answered = rig.typeLine("x")->ok();
         const double cpu = cpuMs() - cpu0;
         const double ms = wall.nsecsElapsed() / 1e6;
         if (answered) {

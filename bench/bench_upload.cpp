@@ -1,7 +1,7 @@
 // How to run: cmake --build <build> --target bench_upload korvex-sim && <build>/bin/bench_upload [rounds, default 3] [19200|115200|unpaced, default all]
 //
 // Uploads a generated program into korvex-sim over a pseudo-terminal
-// with the real window (SendBuf on a real QSerialPort), and the same bytes
+// with the real window (its upload on a real QSerialPort), and the same bytes
 // with a bare lock-step loop on a raw descriptor of the same kind of link:
 // write a byte, block until its echo; CR, block until the prompt. And the
 // same loop once more, waiting for each echo in the Qt event loop as the
@@ -61,7 +61,7 @@ struct Figures
     double cpuSeconds = 0;
 };
 
-Figures measureSendBuf(const QStringList &simArgs, const QList<QByteArray> &program)
+Figures measureUpload(const QStringList &simArgs, const QList<QByteArray> &program)
 {
     Figures f;
     SimPeer peer;
@@ -74,15 +74,14 @@ Figures measureSendBuf(const QStringList &simArgs, const QList<QByteArray> &prog
         std::fprintf(stderr, "the window could not open %s\n", qPrintable(peer.linkPath()));
         return f;
     }
-    rig.state().LoadLines = std::make_unique<QList<QByteArray>>(program);
     QElapsedTimer clock;
     const double cpu0 = processCpuSeconds();
     clock.start();
-    f.ok = rig.w().uploader().SendBuf();
+    f.ok = rig.upload(program).done();
     f.seconds = double(clock.nsecsElapsed()) / 1e9;
     f.cpuSeconds = processCpuSeconds() - cpu0;
     if (!f.ok)
-        std::fprintf(stderr, "SendBuf failed: %s\n", qPrintable(rig.status()));
+        std::fprintf(stderr, "upload failed: %s\n", qPrintable(rig.status()));
     return f;
 }
 
@@ -213,7 +212,7 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, lines, qlonglong(bytes.size()), rounds);
     QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu;
     for (int r = 0; r < rounds; ++r) {
-        const Figures upload = measureSendBuf(simArgs, program);
+        const Figures upload = measureUpload(simArgs, program);
         const Figures bare = measureBareLoop(simArgs, bytes);
         const Figures loop = measureEventLoop(simArgs, bytes);
         if (!upload.ok || !bare.ok || !loop.ok)
@@ -226,7 +225,7 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
         uploadCpu << upload.cpuSeconds * 1e6 / n;
         bareCpu << bare.cpuSeconds * 1e6 / n;
         loopCpu << loop.cpuSeconds * 1e6 / n;
-        std::printf("  round %d: SendBuf %7.2f us/byte, bare %7.2f us/byte, event loop %7.2f us/byte,"
+        std::printf("  round %d: upload %7.2f us/byte, bare %7.2f us/byte, event loop %7.2f us/byte,"
                     " ratio %.3f (event loop %.3f)\n",
                     r + 1, uploadUs.last(), bareUs.last(), loopUs.last(), ratio.last(), loopRatio.last());
         std::fflush(stdout);
@@ -235,10 +234,10 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
         std::printf("  median %-16s %8.2f us/byte   process cpu %6.2f us/byte (%.3f s)\n", what, median(us),
                     median(cpu), median(cpu) * n / 1e6);
     };
-    line("SendBuf", uploadUs, uploadCpu);
+    line("upload", uploadUs, uploadCpu);
     line("bare loop", bareUs, bareCpu);
     line("event-loop floor", loopUs, loopCpu);
-    std::printf("  median ratio            %8.3f   (SendBuf / bare loop)\n", median(ratio));
+    std::printf("  median ratio            %8.3f   (upload / bare loop)\n", median(ratio));
     std::printf("  median event-loop ratio %8.3f   (event-loop floor / bare loop)\n", median(loopRatio));
     std::printf("  median difference      %8.2f us/byte\n\n", median(uploadUs) - median(bareUs));
     std::fflush(stdout);

@@ -143,7 +143,7 @@ private slots:
         const AppPaths paths =
             AppPaths::forProgram(m_dir.filePath(QStringLiteral("usr/bin/ostrelk")), env);
         TnrComm comm(std::make_unique<FakeController>());
-        TerminalState state;
+        TerminalSettings state;
         OpenDialog op;
 
         readSettings(paths, comm, state, op);
@@ -168,7 +168,7 @@ private slots:
         const AppPaths paths =
             AppPaths::forProgram(m_dir.filePath(QStringLiteral("usr/bin/ostrelk")), env);
         TnrComm comm(std::make_unique<FakeController>());
-        TerminalState state;
+        TerminalSettings state;
         QString error;
         QVERIFY(!writeSettings(paths, comm, state, &error));
         QVERIFY2(error.contains(blocker), qPrintable(error));

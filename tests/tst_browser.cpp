@@ -104,40 +104,40 @@ void TestBrowser::waysIn()
     Rig rig;
     prepare(rig);
     // Somewhere else than the terminal view, to see the way back.
-    rig.ui().Mterm->hide();
-    rig.ui().MViev->show();
+    rig.ui().screen->hide();
+    rig.ui().viewer->show();
     rig.w().views().selectTab(1);
 
     bool panel3 = !panel3WhileOpen;
     rig.dialogs.dialogActions << [&](QDialog &) {
-        panel3 = rig.ui().Panel3->isVisibleTo(&rig.w());
+        panel3 = rig.ui().buttonPanel->isVisibleTo(&rig.w());
         return int(QDialog::Rejected);
     };
     if (way == "tab")
-        rig.ui().TC->setCurrentIndex(3);
+        rig.ui().tabs->setCurrentIndex(3);
     else
         rig.w().menuItem(way)->trigger();
 
     QCOMPARE(rig.dialogs.dialogsRun, QStringList{"FBrowser"});
     QCOMPARE(panel3, panel3WhileOpen);
     // Closed: the terminal view on the first tab.
-    QVERIFY(rig.ui().Panel3->isVisible());
-    QVERIFY(rig.ui().Mterm->isVisible());
-    QVERIFY(!rig.ui().MViev->isVisible());
-    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+    QVERIFY(rig.ui().buttonPanel->isVisible());
+    QVERIFY(rig.ui().screen->isVisible());
+    QVERIFY(!rig.ui().viewer->isVisible());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
 void TestBrowser::namesFileMissingAtOpening()
 {
     Rig rig;
-    rig.state().DirBas = rig.path("bas");
-    rig.ui().TC->setCurrentIndex(3);
+    rig.settings().programFolder = rig.path("bas");
+    rig.ui().tabs->setCurrentIndex(3);
     QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("bas") + "/VarList.var\""});
     QVERIFY(rig.dialogs.dialogsRun.isEmpty());
     QCOMPARE(browserOf(rig).cbSpisVar->count(), 0);
-    QVERIFY(rig.ui().Panel3->isVisible());
-    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+    QVERIFY(rig.ui().buttonPanel->isVisible());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
 }
 
 void TestBrowser::namesFileGoneAtReturn()

@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(ControllerSession::Holder)
 
 namespace {
 const QString kSilent = QStringLiteral("Контроллер не ответил");
-const QString kGarbled = QStringLiteral("Ошибка передачи/према");
+const QString kGarbled = QStringLiteral("Ошибка приема/передачи");
 
 void prepare(Rig &rig)
 {
@@ -76,7 +76,7 @@ void TestBrowserRefresh::refresh_data()
     QTest::newRow("silent controller") << "ab" << Dec << QByteArray("print ab") << Lines{"25"} << "silent"
                                        << QByteArray("pprint cd\r") << "ab= ?" << kSilent;
     QTest::newRow("no prompt") << "ab" << Hex << QByteArray("phb ab") << Lines{"1F"} << "no prompt"
-                               << QByteArray("phb ab\rprint cd\r") << "ab= ?" << kGarbled;
+                               << QByteArray("phb ab\rprint cd\r") << "ab= ?" << kSilent;
 }
 
 void TestBrowserRefresh::refresh()

@@ -2,7 +2,7 @@
 #include "rig.h"
 #include "terminal/commandedit.h"
 #include "terminal/commandline.h"
-#include "terminal/linesender.h"
+#include "terminal/promptscanner.h"
 #include "terminal/screen.h"
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -40,7 +40,7 @@ private slots:
 void TestCommandLine::enterSendsInLockStepAndShowsAnswer()
 {
     Rig rig;
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     rig.fake().replies["PRINT X"] = {"25"};
     // Each byte may go out only after the previous one was echoed.
     QByteArray unechoed;
@@ -57,12 +57,13 @@ void TestCommandLine::enterSendsInLockStepAndShowsAnswer()
     QCOMPARE(rig.fake().sent, QByteArray("PRINT X\r"));
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen(), (QStringList{"PRINT X", "25", "", ">"}));
-    QCOMPARE(rig.ui().edt->currentText(), QString());
-    QCOMPARE(rig.ui().edt->history(), QStringList{"PRINT X"});
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->history(), QStringList{"PRINT X"});
     QCOMPARE(rig.status(), QStringLiteral("PRINT X"));
-    // The timer keeps running after a send without the prompt wait.
-    QVERIFY(rig.session().timProtect()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
+    // The timer keeps running after a send without the prompt wait, and
+    // rings once the controller is quiet.
+    QVERIFY(rig.session().replyTimer()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.session().replyTimer()->isActive(), 3000);
 }
 
 void TestCommandLine::enterWithEmptyLineSendsLoneCr()
@@ -70,7 +71,7 @@ void TestCommandLine::enterWithEmptyLineSendsLoneCr()
     Rig rig;
     rig.enter(QString());
     QCOMPARE(rig.fake().sent, QByteArray("\r"));
-    QVERIFY(rig.ui().edt->history().isEmpty());
+    QVERIFY(rig.ui().commandLine->history().isEmpty());
     QCOMPARE(rig.status(), QString());
 }
 
@@ -82,25 +83,25 @@ void TestCommandLine::historyMovesRepeatsToTopAndKeepsTen()
     QStringList expected;
     for (int i = 11; i >= 2; --i)
         expected << QStringLiteral("C%1").arg(i);
-    QCOMPARE(rig.ui().edt->history(), expected);
+    QCOMPARE(rig.ui().commandLine->history(), expected);
     rig.enter(QStringLiteral("C5"));
-    QCOMPARE(rig.ui().edt->history().first(), QStringLiteral("C5"));
-    QCOMPARE(rig.ui().edt->history().count(QStringLiteral("C5")), 1);
-    QCOMPARE(rig.ui().edt->history().size(), 10);
+    QCOMPARE(rig.ui().commandLine->history().first(), QStringLiteral("C5"));
+    QCOMPARE(rig.ui().commandLine->history().count(QStringLiteral("C5")), 1);
+    QCOMPARE(rig.ui().commandLine->history().size(), 10);
 }
 
 void TestCommandLine::typedLettersAreUpperCase()
 {
     Rig rig;
-    QTest::keyClicks(rig.ui().edt, QStringLiteral("print "));
+    QTest::keyClicks(rig.ui().commandLine, QStringLiteral("print "));
     for (QChar c : QStringLiteral("абв"))
-        QTest::sendKeyEvent(QTest::Click, rig.ui().edt, Qt::Key_unknown, QString(c), {});
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("PRINT АБВ"));
+        QTest::sendKeyEvent(QTest::Click, rig.ui().commandLine, Qt::Key_unknown, QString(c), {});
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT АБВ"));
     rig.key(Qt::Key_Return);
     // Cyrillic goes to the controller in its own code page.
     QCOMPARE(rig.fake().sent, QByteArray("PRINT \x80\x81\x82\r"));
-    rig.ui().edt->setText(QString(120, QLatin1Char('a')));
-    QCOMPARE(rig.ui().edt->currentText().size(), CommandEdit::MaxLength);
+    rig.ui().commandLine->setText(QString(120, QLatin1Char('a')));
+    QCOMPARE(rig.ui().commandLine->currentText().size(), CommandEdit::MaxLength);
 }
 
 void TestCommandLine::hotKeysSendLowerCaseWords_data()
@@ -118,13 +119,13 @@ void TestCommandLine::hotKeysSendLowerCaseWords()
     QFETCH(QString, control);
     QFETCH(QByteArray, sent);
     Rig rig;
-    rig.ui().edt->setText(QStringLiteral("LEFT OVER"));
+    rig.ui().commandLine->setText(QStringLiteral("LEFT OVER"));
     if (control == QLatin1String("F9"))
         rig.key(Qt::Key_F9);
     else
         rig.w().findChild<QToolButton *>(control)->click();
     QCOMPARE(rig.fake().sent, sent);
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
 }
 
 void TestCommandLine::silentControllerStopsAfterFirstByte()
@@ -132,21 +133,20 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
     Rig rig;
     rig.fake().echo = false;
     rig.fake().answer = false;
-    QVERIFY(!rig.w().SendOneStr("list", true, true, false));
+    QCOMPARE(rig.typeLine("list", {.waitForPrompt = true})->end, ControllerSession::End::NoAnswer);
     QCOMPARE(rig.fake().sent, QByteArray("l"));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
-    QVERIFY(!rig.session().timProtect()->isActive());
+    QVERIFY(!rig.session().replyTimer()->isActive());
 }
 
 void TestCommandLine::closedPortIsNamedAtOnce()
 {
     Rig rig;
     rig.ctx().Comm.setActive(false);
-    rig.ui().edt->setText(QStringLiteral("X"));
-    QVERIFY(!rig.w().SendOneStr("x", true, false, false));
-    QVERIFY(!rig.session().ProtectTimeout); // ended at once, not by the reply time-out
+    rig.enter(QStringLiteral("X"));
+    QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
     QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
     QVERIFY(rig.fake().sent.isEmpty());
 }
 
@@ -156,7 +156,7 @@ void TestCommandLine::echoCheck_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("exact echo") << Garble{} << QString();
     QTest::newRow("case differs only") << Garble{{0, 'L'}, {3, 'T'}} << QString();
-    QTest::newRow("wrong byte") << Garble{{2, 'x'}} << QStringLiteral("Ошибка передачи/према");
+    QTest::newRow("wrong byte") << Garble{{2, 'x'}} << QStringLiteral("Ошибка приема/передачи");
 }
 
 void TestCommandLine::echoCheck()
@@ -165,8 +165,10 @@ void TestCommandLine::echoCheck()
     QFETCH(QString, status);
     Rig rig;
     rig.fake().garble = garble;
-    // A wrong echo is reported but does not change the result; the CR still goes.
-    QVERIFY(rig.w().SendOneStr("list", true, true, true));
+    // A wrong echo is reported; unless asked to stop there, the CR still goes.
+    const auto reply = rig.typeLine("list", {.waitForPrompt = true});
+    QCOMPARE(reply->echoMatches, status.isEmpty());
+    QVERIFY(reply->promptCame);
     QCOMPARE(rig.fake().sent, QByteArray("list\r"));
     QCOMPARE(rig.status(), status);
 }
@@ -175,13 +177,12 @@ void TestCommandLine::promptWaitTakesAPromptInTwoBlocks()
 {
     Rig rig;
     rig.fake().splitPrompt = true;
-    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
-    QVERIFY(rig.status() != QStringLiteral("Ошибка передачи/према"));
+    QVERIFY(rig.typeLine("print 1", {.waitForPrompt = true})->promptCame);
     QCOMPARE(rig.screen().last(), QStringLiteral(">"));
     // Without its mark the prompt wait still fails.
     rig.fake().answer = false;
-    QVERIFY(!rig.w().SendOneStr("print 1", true, true, false));
-    QCOMPARE(rig.status(), QStringLiteral("Ошибка передачи/према"));
+    QVERIFY(!rig.typeLine("print 1", {.waitForPrompt = true})->promptCame);
+    QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
 }
 
 void TestCommandLine::commandInsideAWaitIsRefused()
@@ -196,7 +197,7 @@ void TestCommandLine::commandInsideAWaitIsRefused()
         statusSeen = rig.status();
         rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click(); // does not wait: goes out
     });
-    QVERIFY(!rig.w().SendOneStr("x", true, true, false));
+    QVERIFY(!rig.typeLine("x", {.waitForPrompt = true})->ok());
     QVERIFY(pressed);
     QCOMPARE(statusSeen, kBusyText);
     QCOMPARE(rig.fake().sent, QByteArray("x\r\x03"));
@@ -208,15 +209,21 @@ void TestCommandLine::commandInsideAWaitIsRefused()
 void TestCommandLine::stopActionSendsStopOrAbortsUpload()
 {
     Rig rig;
-    rig.ui().edt->setText(QStringLiteral("TEXT"));
+    rig.ui().commandLine->setText(QStringLiteral("TEXT"));
     rig.key(Qt::Key_F8);
     QCOMPARE(rig.fake().writes, QList<QByteArray>{"\x03"});
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
 
-    rig.state().Loading = true;
-    rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click();
-    QVERIFY(rig.state().AbortLoad);
-    QCOMPARE(rig.fake().writes.size(), 1);
+    // During an upload's lines the stop ends the upload after its line, and
+    // sends nothing of its own.
+    QVERIFY(rig.settle());
+    rig.fake().onByte = [&](char b) {
+        if (b == '=')
+            rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click();
+        rig.fake().react(b);
+    };
+    QCOMPARE(rig.upload({"10 a=1", "20 b=2"}).outcome, UploadResult::Outcome::Stopped);
+    QCOMPARE(rig.fake().sent, QByteArray("\x03\x03" "10 a=1\r"));
 }
 
 void TestCommandLine::breakSequence()
@@ -228,7 +235,6 @@ void TestCommandLine::breakSequence()
     QVERIFY(clock.elapsed() >= 50);
     QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
     QCOMPARE(rig.status(), QStringLiteral("Alt+C"));
-    QCOMPARE(rig.session().RxText, QByteArray());
 
     // Without Alt, C is an ordinary key.
     rig.key(Qt::Key_C);
@@ -255,7 +261,7 @@ void TestCommandLine::rawBytes()
     QFETCH(QByteArray, sent);
     QFETCH(QString, complaint);
     Rig rig;
-    rig.ui().edt->setText(text);
+    rig.ui().commandLine->setText(text);
     rig.key(Qt::Key_F10);
     if (complaint.isEmpty()) {
         QCOMPARE(rig.fake().writes, QList<QByteArray>{sent});
@@ -265,26 +271,26 @@ void TestCommandLine::rawBytes()
         QCOMPARE(rig.dialogs.messages.size(), 1);
         QVERIFY2(rig.dialogs.messages[0].contains(complaint), qPrintable(rig.dialogs.messages[0]));
     }
-    QCOMPARE(rig.ui().edt->currentText(), text.toUpper());
+    QCOMPARE(rig.ui().commandLine->currentText(), text.toUpper());
 }
 
 void TestCommandLine::ctrlDeleteClears()
 {
     Rig rig;
-    rig.ui().edt->setText(QStringLiteral("ABC"));
+    rig.ui().commandLine->setText(QStringLiteral("ABC"));
     rig.key(Qt::Key_Delete);
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("ABC"));
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("ABC"));
     rig.key(Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
 }
 
 void TestCommandLine::f2OpensScreenMenu()
 {
     Rig rig;
     rig.key(Qt::Key_F2);
-    QTRY_VERIFY(rig.ui().PM_Trm->isVisible());
-    QCOMPARE(rig.ui().PM_Trm->pos(), rig.w().frameGeometry().topLeft() + QPoint(50, 150));
-    rig.ui().PM_Trm->close();
+    QTRY_VERIFY(rig.ui().terminalMenu->isVisible());
+    QCOMPARE(rig.ui().terminalMenu->pos(), rig.w().frameGeometry().topLeft() + QPoint(50, 150));
+    rig.ui().terminalMenu->close();
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -23,7 +23,7 @@ void trigger(Rig &rig, const char *item)
 void uploadThroughTheViewer(Rig &rig, const QString &path)
 {
     rig.dialogs.openAnswers << path;
-    trigger(rig, rig.ui().MViev->document()->isEmpty() ? "pmVievFile" : "pmViev_Close");
+    trigger(rig, rig.ui().viewer->document()->isEmpty() ? "pmVievFile" : "pmViev_Close");
     trigger(rig, "pmViev_LoadFile");
 }
 
@@ -55,7 +55,7 @@ void TestE2eViewer::viewerTextReachesTheControllerByteForByte()
     const QByteArray line2 = "20 REM \xB3\xC4\xD9 \xE0\xA5\xAC";
     const QByteArray file = line1 + "\r\n" + line2 + "\r\n";
     uploadThroughTheViewer(rig, writeFile(rig.path("box.bas"), file));
-    QCOMPARE(rig.ui().MViev->toPlainText(),
+    QCOMPARE(rig.ui().viewer->toPlainText(),
              QStringLiteral("10 PRINT \"Привет ╔═╗\"\n20 REM │─┘ рем\n"));
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
@@ -93,7 +93,7 @@ void TestE2eViewer::longProgramListedSavedAndUploadedAgain()
     QCOMPARE(rig.screen().last(), QStringLiteral(">"));
     QVERIFY(rig.screen().at(rig.screen().size() - 3).startsWith(QStringLiteral("3000 PRINT ")));
 
-    QVERIFY(rig.w().SendOneStr("new", true, true, false));
+    QVERIFY(rig.typeLine("new", {.waitForPrompt = true})->ok());
     listInto(rig, rig.path("empty.bas"));
     QCOMPARE(readFile(rig.path("empty.bas")), QByteArray());
 

@@ -31,14 +31,14 @@ void TestFaultMatrixRead::refresh_data()
     const QByteArray all = "print 2+3\r";
     const QString unknown = QStringLiteral("2+3= ?");
     QTest::newRow("silent") << "silent" << kNoAnswer << unknown << QByteArray("p");
-    QTest::newRow("no prompt") << "no-prompt" << kTransferError << unknown << all;
+    QTest::newRow("no prompt") << "no-prompt" << kNoAnswer << unknown << all;
     // The prompt's line end and its mark come 300 ms apart: still a prompt.
     QTest::newRow("split prompt") << "split-prompt=300" << QString() << QStringLiteral("2+3= 5") << all;
-    QTest::newRow("prompt delay") << "prompt-delay=600" << kTransferError << unknown << all;
+    QTest::newRow("prompt delay") << "prompt-delay=600" << kNoAnswer << unknown << all;
     QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri");
     // The request's echo on the screen is not the request: the line below
     // it cannot be trusted as its answer.
-    QTest::newRow("echo garbled") << "garble-echo=3" << kTransferError << unknown << all;
+    QTest::newRow("echo garbled") << "garble-echo=3" << kEchoWrong << unknown << all;
     QTest::newRow("hang-up") << "hangup-after=3" << kPortLost << unknown << QByteArray("pri");
     QTest::newRow("unplug") << "unplug=3,300" << kPortLost << unknown << QByteArray("pri");
 }
@@ -94,7 +94,7 @@ void TestFaultMatrixRead::listing_data()
     QTest::newRow("echo dropped") << "drop-echo=2" << kNoAnswer << QByteArray("li");
     // What answers a command that did not come back as sent is not saved
     // as the program.
-    QTest::newRow("echo garbled") << "garble-echo=2" << kTransferError << all;
+    QTest::newRow("echo garbled") << "garble-echo=2" << kEchoWrong << all;
     QTest::newRow("hang-up") << "hangup-after=2" << kPortLost << QByteArray("li");
     QTest::newRow("unplug") << "unplug=2,300" << kPortLost << QByteArray("li");
 }

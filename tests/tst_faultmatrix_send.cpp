@@ -12,7 +12,6 @@ using namespace faultmatrix;
 
 namespace {
 const QString kDone = QStringLiteral("Загрузка успешно окончена");
-const QString kEchoWrong = QStringLiteral("Ошибка приема/передачи");
 
 QString leftOver(const QString &reason, int lines)
 {

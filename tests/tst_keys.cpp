@@ -42,11 +42,11 @@ void TestKeys::releaseWithoutPressIsDropped()
 {
     QFETCH(int, key);
     Rig rig;
-    rig.ui().edt->setText(QStringLiteral("41"));
-    QTest::keyRelease(rig.ui().edt, Qt::Key(key));
+    rig.ui().commandLine->setText(QStringLiteral("41"));
+    QTest::keyRelease(rig.ui().commandLine, Qt::Key(key));
     QVERIFY(rig.settle());
     QVERIFY(rig.fake().sent.isEmpty());
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("41"));
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("41"));
 }
 
 void TestKeys::enterClosingTheF10BoxSendsNothing()
@@ -55,27 +55,27 @@ void TestKeys::enterClosingTheF10BoxSendsNothing()
     // The Enter that closes the error box is pressed in the box; its release
     // reaches the command line once the box is gone.
     rig.dialogs.whileMessage = [&](const QString &) {
-        QTimer::singleShot(0, rig.ui().edt, [&] { QTest::keyRelease(rig.ui().edt, Qt::Key_Return); });
+        QTimer::singleShot(0, rig.ui().commandLine, [&] { QTest::keyRelease(rig.ui().commandLine, Qt::Key_Return); });
     };
-    rig.ui().edt->setText(QStringLiteral("ZZ/31"));
+    rig.ui().commandLine->setText(QStringLiteral("ZZ/31"));
     rig.key(Qt::Key_F10);
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QTRY_VERIFY(rig.fake().idle());
     QTest::qWait(0);
     QVERIFY(rig.fake().sent.isEmpty());
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("ZZ/31"));
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("ZZ/31"));
 }
 
 void TestKeys::modifiersOfThePressCount()
 {
     Rig rig;
-    rig.ui().edt->setText(QStringLiteral("ABC"));
+    rig.ui().commandLine->setText(QStringLiteral("ABC"));
     // Ctrl let go a moment before Del, as fingers and xdotool do.
-    QTest::keyPress(rig.ui().edt, Qt::Key_Control);
-    QTest::keyPress(rig.ui().edt, Qt::Key_Delete, Qt::ControlModifier);
-    QTest::keyRelease(rig.ui().edt, Qt::Key_Control);
-    QTest::keyRelease(rig.ui().edt, Qt::Key_Delete);
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QTest::keyPress(rig.ui().commandLine, Qt::Key_Control);
+    QTest::keyPress(rig.ui().commandLine, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyRelease(rig.ui().commandLine, Qt::Key_Control);
+    QTest::keyRelease(rig.ui().commandLine, Qt::Key_Delete);
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
 }
 
 void TestKeys::f8StopsUploadWhileCommandLineDisabled()
@@ -85,18 +85,18 @@ void TestKeys::f8StopsUploadWhileCommandLineDisabled()
     rig.fake().onByte = [&](char b) {
         if (rig.fake().sent == QByteArray("\x03" "10 a=1\r2"))
             QTimer::singleShot(0, &rig.w(), [&] {
-                disabledAtPress = !rig.ui().edt->isEnabled();
+                disabledAtPress = !rig.ui().commandLine->isEnabled();
                 QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &rig.w();
                 QTest::keyClick(target, Qt::Key_F8);
             });
         rig.fake().react(b);
     };
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2", "30 c=3"});
-    QVERIFY(!rig.w().uploader().SendBuf());
+    const UploadResult result = rig.upload(Lines{"10 a=1", "20 b=2", "30 c=3"});
+    QCOMPARE(result.outcome, UploadResult::Outcome::Stopped);
     QVERIFY(disabledAtPress);
     // The line in the wire is finished, the rest stays.
     QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r"));
-    QCOMPARE(*rig.state().LoadLines, Lines{"30 c=3"});
+    QCOMPARE(result.left, Lines{"30 c=3"});
     QCOMPARE(rig.status(), QStringLiteral("Загрузка остановлена после строки 2 из 3. Осталось строк: 1 - их загрузит \"Продолжить загрузку\""));
 }
 
@@ -111,17 +111,17 @@ void TestKeys::altCSendsOneBreakAndNoLetter()
 {
     QFETCH(bool, altReleasedFirst);
     Rig rig;
-    QTest::keyPress(rig.ui().edt, Qt::Key_Alt);
-    QTest::keyPress(rig.ui().edt, Qt::Key_C, Qt::AltModifier);
+    QTest::keyPress(rig.ui().commandLine, Qt::Key_Alt);
+    QTest::keyPress(rig.ui().commandLine, Qt::Key_C, Qt::AltModifier);
     if (altReleasedFirst) {
-        QTest::keyRelease(rig.ui().edt, Qt::Key_Alt);
-        QTest::keyRelease(rig.ui().edt, Qt::Key_C);
+        QTest::keyRelease(rig.ui().commandLine, Qt::Key_Alt);
+        QTest::keyRelease(rig.ui().commandLine, Qt::Key_C);
     } else {
-        QTest::keyRelease(rig.ui().edt, Qt::Key_C, Qt::AltModifier);
-        QTest::keyRelease(rig.ui().edt, Qt::Key_Alt);
+        QTest::keyRelease(rig.ui().commandLine, Qt::Key_C, Qt::AltModifier);
+        QTest::keyRelease(rig.ui().commandLine, Qt::Key_Alt);
     }
     QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
-    QCOMPARE(rig.ui().edt->currentText(), QString());
+    QCOMPARE(rig.ui().commandLine->currentText(), QString());
     // The next Enter sends an empty line, not a stray letter.
     rig.key(Qt::Key_Return);
     QCOMPARE(rig.fake().writes.last(), QByteArray("\r"));
@@ -142,8 +142,8 @@ void TestKeys::refusedCommandStays()
     rig.enter(QStringLiteral("list"));
     QVERIFY(refused);
     QCOMPARE(rig.fake().sent, QByteArray("LIST\r"));
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("PRINT 2"));
-    QCOMPARE(rig.ui().edt->history(), QStringList{"LIST"});
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT 2"));
+    QCOMPARE(rig.ui().commandLine->history(), QStringList{"LIST"});
     QVERIFY(rig.settle());
     // Once the first exchange is over, Enter sends it.
     rig.key(Qt::Key_Return);
@@ -153,20 +153,20 @@ void TestKeys::refusedCommandStays()
 void TestKeys::clicksOnTheScreenLeaveTheFocus()
 {
     Rig rig;
-    rig.state().ScreenLines = 200;
+    rig.w().receivePath().setCapacity(200);
     QList<QByteArray> lines;
     for (int i = 0; i < 100; ++i)
         lines << QByteArray::number(i);
-    rig.ui().Mterm->addLines(lines);
-    rig.ui().edt->setFocus();
-    QTRY_VERIFY(rig.ui().edt->hasFocus());
-    Screen *screen = rig.ui().Mterm;
+    rig.ui().screen->addLines(lines);
+    rig.ui().commandLine->setFocus();
+    QTRY_VERIFY(rig.ui().commandLine->hasFocus());
+    Screen *screen = rig.ui().screen;
     QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, QPoint(screen->viewport()->width() - 5, 2));
     QTest::mouseClick(screen->verticalScrollBar(), Qt::LeftButton, {},
                       screen->verticalScrollBar()->rect().center());
-    QVERIFY(rig.ui().edt->hasFocus());
-    QTest::keyClicks(rig.ui().edt, QStringLiteral("a"));
-    QCOMPARE(rig.ui().edt->currentText().right(1), QStringLiteral("A"));
+    QVERIFY(rig.ui().commandLine->hasFocus());
+    QTest::keyClicks(rig.ui().commandLine, QStringLiteral("a"));
+    QCOMPARE(rig.ui().commandLine->currentText().right(1), QStringLiteral("A"));
 }
 
 void TestKeys::characterTheControllerCannotHold_data()
@@ -182,13 +182,13 @@ void TestKeys::characterTheControllerCannotHold()
     QFETCH(QString, text);
     QFETCH(QString, named);
     Rig rig;
-    rig.ui().edt->setText(text);
+    rig.ui().commandLine->setText(text);
     rig.key(Qt::Key_Return);
     QVERIFY(rig.fake().sent.isEmpty());
     QVERIFY2(rig.status().contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(rig.status()));
-    QCOMPARE(rig.ui().edt->currentText(), text.toUpper());
+    QCOMPARE(rig.ui().commandLine->currentText(), text.toUpper());
     // Cyrillic goes through.
-    rig.ui().edt->setText(QStringLiteral("print \"Да\""));
+    rig.ui().commandLine->setText(QStringLiteral("print \"Да\""));
     rig.key(Qt::Key_Return);
     QCOMPARE(rig.fake().sent, QByteArray("PRINT \"\x84\x80\"\r"));
 }

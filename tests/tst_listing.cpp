@@ -97,8 +97,8 @@ void TestListing::listedAndSaved()
     QFETCH(int, block);
     QFETCH(int, screenLines);
     Rig rig;
-    rig.state().ScreenLines = quint16(screenLines);
-    rig.state().DirBas = rig.path("progs");
+    rig.w().receivePath().setCapacity(screenLines);
+    rig.settings().programFolder = rig.path("progs");
     rig.enter(QStringLiteral("print 1")); // something on the screen before
     QVERIFY(rig.settle());
     answerListIn(rig, program, block);
@@ -208,7 +208,7 @@ void TestListing::listingThatDidNotComplete()
     } else {
         rig.ctx().Comm.setActive(false);
     }
-    QSignalSpy rang(&rig.session(), &ControllerSession::protectTimedOut);
+    QSignalSpy rang(rig.session().replyTimer(), &QTimer::timeout);
     list(rig);
     // The wait ended by one reply period without a byte, not by anything longer.
     QCOMPARE(rang.size(), timeouts);
@@ -236,7 +236,7 @@ void TestListing::slowListingIsWaitedFor()
         }
     };
     rig.dialogs.saveAnswers << rig.path("slow.bas");
-    QSignalSpy rang(&rig.session(), &ControllerSession::protectTimedOut);
+    QSignalSpy rang(rig.session().replyTimer(), &QTimer::timeout);
     list(rig);
     QCOMPARE(rang.size(), 0);
     QCOMPARE(readFile(rig.path("slow.bas")), fileOf(program));
@@ -257,7 +257,7 @@ void TestListing::refusedDuringAnotherExchange()
         during = rig.status();
         screenDuring = rig.screen();
     });
-    QVERIFY(!rig.w().SendOneStr("x", true, true, false));
+    QVERIFY(!rig.typeLine("x", {.waitForPrompt = true})->ok());
     QCOMPARE(during, kBusyText);
     QCOMPARE(screenDuring, before);
     QVERIFY(rig.dialogs.saveRequests.isEmpty());
@@ -284,36 +284,29 @@ void TestListing::programOfTheReceivedBytes()
 
 void TestListing::waitCountsSilenceBetweenBytes_data()
 {
-    QTest::addColumn<bool>("whileTalking");
-    QTest::addColumn<ControllerSession::Reply>("reply");
-    QTest::newRow("one reply period in all") << false << ControllerSession::Reply::TimedOut;
-    QTest::newRow("a reply period between bytes") << true << ControllerSession::Reply::Arrived;
+    QTest::addColumn<bool>("listing");
+    QTest::addColumn<ControllerSession::End>("end");
+    // The upload's silent wait for a prompt has one reply period in all.
+    QTest::newRow("one reply period in all") << false << ControllerSession::End::NoAnswer;
+    QTest::newRow("a reply period between bytes") << true << ControllerSession::End::Answered;
 }
 
 void TestListing::waitCountsSilenceBetweenBytes()
 {
-    // Under a receive handler of its own, which leaves the timer alone,
-    // the answer comes in blocks 250 ms apart and takes a second in all.
-    QFETCH(bool, whileTalking);
-    QFETCH(ControllerSession::Reply, reply);
+    // The answer comes in blocks 250 ms apart and takes a second in all.
+    QFETCH(bool, listing);
+    QFETCH(ControllerSession::End, end);
     Rig rig;
     ControllerSession &session = rig.session();
-    QByteArray received;
-    session.useReceiver([&](const char *b, quint32 n) {
-        received.append(b, n);
-        session.PromptSeen = received.endsWith("\r\n>");
-    });
     rig.fake().onByte = [&rig](char) {
         for (int i = 1; i <= 4; ++i)
             QTimer::singleShot(250 * i, &rig.w(), [&rig, i] {
                 rig.fake().deliver(i < 4 ? QByteArray("line\r\n") : QByteArray("\r\n>"));
             });
     };
-    using Await = ControllerSession::Await;
-    const auto r = whileTalking ? session.exchangeWhileTalking("\r", Await::Prompt)
-                                : session.exchange("\r", Await::Prompt);
-    session.restoreTerminalReceiver();
-    QCOMPARE(r, reply);
+    const auto token = session.take(ControllerSession::Holder::Listing);
+    const auto r = listing ? session.readUntilPrompt(token, "\r").end : session.stopAndAwaitPrompt(token);
+    QCOMPARE(r, end);
 }
 
 QTEST_MAIN(TestListing)

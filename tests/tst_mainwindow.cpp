@@ -52,19 +52,19 @@ void TestMainWindow::controlsAndCaptions()
     for (const char *name : {"TC", "Panel1", "Label2", "Mterm", "MViev", "lbMac", "Splitter1", "Panel2",
                              "Label1", "edt", "edtMac", "PB1", "stBar", "Panel3", "PM_Trm"})
         QVERIFY2(rig.w().findChild<QObject *>(QString::fromLatin1(name)), name);
-    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
-    QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
-    QVERIFY(rig.ui().Mterm->isVisible());
-    QVERIFY(!rig.ui().MViev->isVisible());
-    QVERIFY(!rig.ui().lbMac->isVisible());
-    QVERIFY(!rig.ui().edtMac->isVisible());
-    QVERIFY(!rig.ui().PB1->isVisible());
-    QCOMPARE(rig.ui().Panel2->height(), 46);
-    QCOMPARE(rig.ui().Splitter1->height(), 3);
-    QCOMPARE(rig.session().timProtect()->interval(), 500);
-    QVERIFY(!rig.session().timProtect()->isActive());
+    QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(rig.ui().commandCaption->text(), QStringLiteral("Командная строка"));
+    QVERIFY(rig.ui().screen->isVisible());
+    QVERIFY(!rig.ui().viewer->isVisible());
+    QVERIFY(!rig.ui().quickList->isVisible());
+    QVERIFY(!rig.ui().quickName->isVisible());
+    QVERIFY(!rig.ui().progress->isVisible());
+    QCOMPARE(rig.ui().commandPanel->height(), 46);
+    QCOMPARE(rig.ui().splitter->height(), 3);
+    QCOMPARE(rig.session().replyTimer()->interval(), 500);
+    QVERIFY(!rig.session().replyTimer()->isActive());
 
-    QTabBar *tc = rig.ui().TC;
+    QTabBar *tc = rig.ui().tabs;
     QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
     QCOMPARE(tc->count(), 5);
     const QStringList tabs{"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"};
@@ -78,19 +78,19 @@ void TestMainWindow::controlsAndCaptions()
     }
     QCOMPARE(tc->currentIndex(), 0);
     // The tabs are the bottom row, with the speed buttons beside them.
-    QVERIFY(tc->geometry().top() >= rig.ui().stBar->geometry().bottom());
-    QCOMPARE(rig.ui().Panel3->geometry().top(), tc->geometry().top());
-    QCOMPARE(rig.ui().Panel3->geometry().right(), rig.w().width() - 3);
+    QVERIFY(tc->geometry().top() >= rig.ui().statusBar->geometry().bottom());
+    QCOMPARE(rig.ui().buttonPanel->geometry().top(), tc->geometry().top());
+    QCOMPARE(rig.ui().buttonPanel->geometry().right(), rig.w().width() - 3);
 
     // Rows are as high as the capacity formula counts.
-    QCOMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / 16);
+    QCOMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / 16);
     rig.fake().deliver("a\r\nb\r\n");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.ui().Mterm->visualItemRect(rig.ui().Mterm->item(0)).height(), 16);
-    QCOMPARE(rig.ui().edt->maxVisibleItems(), 10);
-    QVERIFY(rig.ui().edt->hasFocus());
-    QCOMPARE(rig.ui().edt->geometry().left(), 1);
-    QCOMPARE(rig.ui().edt->width(), rig.ui().Panel2->width() - 2);
+    QCOMPARE(rig.ui().screen->visualItemRect(rig.ui().screen->item(0)).height(), 16);
+    QCOMPARE(rig.ui().commandLine->maxVisibleItems(), 10);
+    QVERIFY(rig.ui().commandLine->hasFocus());
+    QCOMPARE(rig.ui().commandLine->geometry().left(), 1);
+    QCOMPARE(rig.ui().commandLine->width(), rig.ui().commandPanel->width() - 2);
 }
 
 void TestMainWindow::speedButtons()
@@ -99,7 +99,7 @@ void TestMainWindow::speedButtons()
     struct B { const char *name; const char *tip; int left; };
     const B buttons[] = {{"spRun", "Run <F9>", 0}, {"spCont", "Continue", 24}, {"spStop", "Стоп <F8>", 48},
                          {"spNew", "New", 96}, {"spLoad", "Загрузка файла", 120}};
-    QCOMPARE(rig.ui().Panel3->size(), QSize(151, 22));
+    QCOMPARE(rig.ui().buttonPanel->size(), QSize(151, 22));
     for (const B &b : buttons) {
         auto *sp = rig.w().findChild<QToolButton *>(QString::fromLatin1(b.name));
         QVERIFY2(sp, b.name);
@@ -118,7 +118,7 @@ void TestMainWindow::screenMenu()
             out << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return out;
     };
-    QCOMPARE(captions(rig.ui().PM_Trm),
+    QCOMPARE(captions(rig.ui().terminalMenu),
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
                           "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
@@ -147,13 +147,13 @@ void TestMainWindow::minimumSize()
 {
     Rig rig;
     // Five tabs, the button panel and 25 pixels: 576 with 80-pixel tabs.
-    const int minWidth = 5 * rig.ui().TC->tabRect(0).width() + 151 + 25;
+    const int minWidth = 5 * rig.ui().tabs->tabRect(0).width() + 151 + 25;
     QVERIFY(minWidth >= 576);
     QCOMPARE(rig.w().minimumSize(), QSize(minWidth, 400));
     rig.w().resize(300, 200);
     QCOMPARE(rig.w().size(), QSize(minWidth, 400));
     // The tabs and the button panel still sit side by side.
-    QVERIFY(rig.ui().TC->geometry().right() < rig.ui().Panel3->geometry().left());
+    QVERIFY(rig.ui().tabs->geometry().right() < rig.ui().buttonPanel->geometry().left());
 }
 
 void TestMainWindow::settingsRoundTrip_data()
@@ -236,7 +236,7 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(int(comm.ByteSize()), byteSize);
     QCOMPARE(comm.Parity(), Parity::None);
     QCOMPARE(comm.StreamProtocol(), StreamProtocol::Hardware);
-    QCOMPARE(rig.state().DirBas, dirBas);
+    QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
     QVERIFY(!comm.Active()); // the port waits for the first activation
     // Until the exit writes the settings, the file holds what was written.
@@ -279,15 +279,15 @@ void TestMainWindow::settingsWriteFailureIsReported()
 void TestMainWindow::portOpensOnFirstActivationOnly()
 {
     Rig rig(Rig::Options{.activate = false});
-    QCOMPARE(rig.state().ScreenLines, quint16(0));
+    QCOMPARE(rig.w().receivePath().capacity(), 0);
+    QCOMPARE(rig.fake().openCount, 0);
     rig.activate();
     QCOMPARE(rig.fake().openCount, 1);
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS1"));
-    QCOMPARE(rig.w().Tag(), 1);
     // A return from a modal window activates the window again.
-    rig.w().FormActivate();
+    rig.activateAgain();
     rig.ctx().Comm.setActive(false);
-    rig.w().FormActivate();
+    rig.activateAgain();
     QCOMPARE(rig.fake().openCount, 1);
 }
 
@@ -300,8 +300,8 @@ void TestMainWindow::failedOpenIsReportedAndActivationCompletes()
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors,
              QStringList{QStringLiteral("Device \"COM2\" (/dev/ttyS1) Open Error !!!\rPermission denied")});
-    QVERIFY(rig.state().ScreenLines > 0);
-    rig.dialogs.guard([&] { rig.w().FormActivate(); });
+    QVERIFY(rig.w().receivePath().capacity() > 0);
+    rig.activateAgain();
     QCOMPARE(rig.dialogs.errors.size(), 1); // no second try
     // With the port closed every send says so, naming the port.
     rig.enter(QStringLiteral("X"));
@@ -312,41 +312,41 @@ void TestMainWindow::showTerminalModeRestoresView()
 {
     Rig rig;
     const Controls &ui = rig.ui();
-    ui.edt->setEnabled(false);
-    ui.edt->hide();
-    ui.edtMac->show();
-    ui.Panel3->hide();
-    ui.spRun->setEnabled(false);
-    ui.Mterm->hide();
-    ui.MViev->show();
-    ui.lbMac->show();
-    ui.Label2->setText(QStringLiteral("x"));
-    ui.Label1->setText(QStringLiteral("y"));
-    ui.stBar->setSimpleText(QStringLiteral("kept"));
+    ui.commandLine->setEnabled(false);
+    ui.commandLine->hide();
+    ui.quickName->show();
+    ui.buttonPanel->hide();
+    ui.runButton->setEnabled(false);
+    ui.screen->hide();
+    ui.viewer->show();
+    ui.quickList->show();
+    ui.screenCaption->setText(QStringLiteral("x"));
+    ui.commandCaption->setText(QStringLiteral("y"));
+    ui.statusBar->setSimpleText(QStringLiteral("kept"));
     rig.w().views().selectTab(2);
-    rig.w().ShowTerminalMode();
-    QVERIFY(ui.edt->isVisible() && ui.edt->isEnabled());
-    QVERIFY(!ui.edtMac->isVisible());
-    QVERIFY(ui.Panel3->isVisible() && ui.spRun->isEnabled());
-    QVERIFY(ui.Mterm->isVisible() && !ui.MViev->isVisible() && !ui.lbMac->isVisible());
-    QCOMPARE(ui.Label2->text(), QStringLiteral("Windows - Терминал"));
-    QCOMPARE(ui.Label1->text(), QStringLiteral("Командная строка"));
-    QTRY_VERIFY(ui.edt->hasFocus());
-    QCOMPARE(ui.TC->currentIndex(), 2);
+    rig.w().showTerminal();
+    QVERIFY(ui.commandLine->isVisible() && ui.commandLine->isEnabled());
+    QVERIFY(!ui.quickName->isVisible());
+    QVERIFY(ui.buttonPanel->isVisible() && ui.runButton->isEnabled());
+    QVERIFY(ui.screen->isVisible() && !ui.viewer->isVisible() && !ui.quickList->isVisible());
+    QCOMPARE(ui.screenCaption->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(ui.commandCaption->text(), QStringLiteral("Командная строка"));
+    QTRY_VERIFY(ui.commandLine->hasFocus());
+    QCOMPARE(ui.tabs->currentIndex(), 2);
     QCOMPARE(rig.status(), QStringLiteral("kept"));
 }
 
 void TestMainWindow::tabFromCodeDoesNotSwitchView()
 {
     Rig rig;
-    rig.ui().Mterm->hide();
+    rig.ui().screen->hide();
     rig.w().views().selectTab(1);
     rig.w().views().selectTab(0);
-    QVERIFY(!rig.ui().Mterm->isVisible());
+    QVERIFY(!rig.ui().screen->isVisible());
     // The operator's choice of the first tab does.
-    rig.ui().TC->setCurrentIndex(1);
-    rig.ui().TC->setCurrentIndex(0);
-    QVERIFY(rig.ui().Mterm->isVisible());
+    rig.ui().tabs->setCurrentIndex(1);
+    rig.ui().tabs->setCurrentIndex(0);
+    QVERIFY(rig.ui().screen->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -82,8 +82,8 @@ void TestPortSettings::folderChosen()
     rig.dialogs.folderAnswers << picked;
     rig.w().menuItem("pmSetDir")->trigger();
     QCOMPARE(rig.dialogs.folderRequests,
-             QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.state().BrowseRoot});
-    QCOMPARE(rig.state().DirBas, dirBas);
+             QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.settings().folderChooserRoot});
+    QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
 
     rig.w().close();
@@ -93,10 +93,10 @@ void TestPortSettings::folderChosen()
 void TestPortSettings::folderCancelledChangesNothing()
 {
     Rig rig(Rig::Options{.ini = "[Directory]\r\nDirBas=/srv/programs/\r\n", .activate = false});
-    QCOMPARE(rig.state().DirBas, QStringLiteral("/srv/programs/"));
+    QCOMPARE(rig.settings().programFolder, QStringLiteral("/srv/programs/"));
     rig.w().menuItem("pmSetDir")->trigger(); // no answer scripted: cancelled
     QCOMPARE(rig.dialogs.folderRequests.size(), 1);
-    QCOMPARE(rig.state().DirBas, QStringLiteral("/srv/programs/"));
+    QCOMPARE(rig.settings().programFolder, QStringLiteral("/srv/programs/"));
     QCOMPARE(rig.ctx().OP.InitialDir, QStringLiteral("/srv/programs/"));
 
     rig.w().close();
@@ -209,7 +209,7 @@ void TestPortSettings::refusedLineValuesAreNotInForce()
     rig.fake().refusedRates = {31250};
     rig.fake().refusedByteSizes = {4};
     rig.fake().refusedStopBits = {StopBits::OnePointFive};
-    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
     rig.dialogs.lineAnswers << asked;
     rig.w().menuItem("pmCommParam")->trigger();
 
@@ -297,7 +297,7 @@ void TestPortSettings::fatalErrorOnlyReports()
     QFETCH(quint32, detail);
 
     Rig rig(Rig::Options{.activate = false});
-    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
     bool r = raise;
     rig.w().portCommands().CommFatalError(&rig.ctx().Comm, 1, detail, QStringLiteral("any text"), r);
     QCOMPARE(r, raise);
@@ -318,12 +318,12 @@ void TestPortSettings::firstActivationFailureIsReported()
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
     QVERIFY(!rig.ctx().Comm.Active());
     // The activation carried on past the failure.
-    QVERIFY(rig.state().ScreenLines > 0);
+    QVERIFY(rig.w().receivePath().capacity() > 0);
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 
     // Later activations do not try again, so nothing more is reported.
     rig.fake().openedLocation.clear();
-    rig.dialogs.guard([&] { rig.w().FormActivate(); });
+    rig.activateAgain();
     QCOMPARE(rig.fake().openedLocation, QString());
     QCOMPARE(rig.dialogs.errors.size(), 1);
 }
@@ -331,7 +331,7 @@ void TestPortSettings::firstActivationFailureIsReported()
 void TestPortSettings::receiveErrorLeavesPortOpen()
 {
     Rig rig;
-    rig.ui().stBar->setSimpleText(QStringLiteral("Терминал: "));
+    rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
     rig.ctx().Comm.setOnAfterReceive([](TnrComm *, const char *, quint32) {
         throw OstrelkError(QStringLiteral("screen is gone"));
     });

@@ -34,8 +34,8 @@ QString kbmPath(Rig &rig)
 QStringList listed(Rig &rig)
 {
     QStringList out;
-    for (int i = 0; i < rig.ui().lbMac->count(); ++i)
-        out << rig.ui().lbMac->item(i)->text();
+    for (int i = 0; i < rig.ui().quickList->count(); ++i)
+        out << rig.ui().quickList->item(i)->text();
     return out;
 }
 
@@ -46,18 +46,18 @@ QAction *item(Rig &rig, int n)
 
 QAction *macItem(Rig &rig, const char *name)
 {
-    return rig.ui().pmMac->findChild<QAction *>(QString::fromLatin1(name));
+    return rig.ui().quickMenu->findChild<QAction *>(QString::fromLatin1(name));
 }
 
 // The captions of the visible quick-call items as the menu shows them.
 QStringList openMenu(Rig &rig)
 {
-    rig.ui().PM_Trm->popup(QPoint(10, 10));
+    rig.ui().terminalMenu->popup(QPoint(10, 10));
     QStringList shown;
     for (int n = 0; n < 10; ++n)
         if (item(rig, n)->isVisible())
             shown << item(rig, n)->text();
-    rig.ui().PM_Trm->hide();
+    rig.ui().terminalMenu->hide();
     return shown;
 }
 
@@ -79,8 +79,8 @@ struct Programs
 
 void addEntry(Rig &rig, const QString &name)
 {
-    rig.ui().edtMac->setText(name);
-    QTest::keyClick(rig.ui().edtMac, Qt::Key_Return);
+    rig.ui().quickName->setText(name);
+    QTest::keyClick(rig.ui().quickName, Qt::Key_Return);
 }
 } // namespace
 
@@ -135,8 +135,8 @@ void TestQuickCalls::fileRead()
     QFETCH(QStringList, list);
     QFETCH(QStringList, items);
     Rig rig(Rig::Options{.kbm = kbm});
-    QCOMPARE(rig.state().QuickFileName, kbmPath(rig));
-    QCOMPARE(rig.state().MacroCount, quint16(list.size()));
+    QCOMPARE(rig.w().quickCalls().file().path(), kbmPath(rig));
+    QCOMPARE(rig.w().quickCalls().file().MacroCount(), quint16(list.size()));
     QCOMPARE(listed(rig), list);
     QCOMPARE(openMenu(rig), items);
     for (int n = 0; n < 10; ++n)
@@ -152,7 +152,7 @@ void TestQuickCalls::addedEntryComesBackLastAfterRestart()
         Rig rig(Rig::Options{.kbm = kbm});
         added = rig.path(QStringLiteral("новая/prog.bas"));
         rig.dialogs.openAnswers << added;
-        rig.ui().TC->setCurrentIndex(2);
+        rig.ui().tabs->setCurrentIndex(2);
         addEntry(rig, QStringLiteral("Новый"));
         QCOMPARE(listed(rig).value(2), QStringLiteral("Новый=") + added);
         QCOMPARE(readFile(kbmPath(rig)), kbm); // additions wait for the close
@@ -161,7 +161,7 @@ void TestQuickCalls::addedEntryComesBackLastAfterRestart()
         rig.w().close();
         written = readFile(kbmPath(rig));
         QCOMPARE(written, kbm + "\xCD\xEE\xE2\xFB\xE9=" + QFile::encodeName(added) + "\r\n");
-        QCOMPARE(rig.state().MacroCount, quint16(3));
+        QCOMPARE(rig.w().quickCalls().file().MacroCount(), quint16(3));
     }
     Rig again(Rig::Options{.kbm = written});
     QCOMPARE(listed(again), (QStringList{"run=/bas/run.bas", "Test=/bas/test.bas", "Новый=" + added}));
@@ -174,7 +174,7 @@ void TestQuickCalls::removalReachesTheFileAtOnce()
     macItem(rig, "pmMacDel")->trigger(); // nothing selected: nothing happens
     QCOMPARE(listed(rig).size(), 3);
 
-    rig.ui().lbMac->setCurrentRow(1);
+    rig.ui().quickList->setCurrentRow(1);
     macItem(rig, "pmMacDel")->trigger();
     QCOMPARE(listed(rig), (QStringList{"A=/a", "C=/c"}));
     QCOMPARE(readFile(kbmPath(rig)), QByteArray("[Macros]\r\nA=/a\r\nC=/c\r\n"));
@@ -182,7 +182,7 @@ void TestQuickCalls::removalReachesTheFileAtOnce()
     QCOMPARE(listed(rig).size(), 2);
 
     for (int left = 2; left > 0; --left) {
-        rig.ui().lbMac->setCurrentRow(0);
+        rig.ui().quickList->setCurrentRow(0);
         macItem(rig, "pmMacDel")->trigger();
     }
     QCOMPARE(readFile(kbmPath(rig)), QByteArray("[Macros]\r\n"));
@@ -199,7 +199,7 @@ void TestQuickCalls::failedWritesShowTheErrorBox()
     QVERIFY(QFile::remove(kbmPath(rig)));
     QVERIFY(QDir().mkdir(kbmPath(rig)));
 
-    rig.ui().lbMac->setCurrentRow(0);
+    rig.ui().quickList->setCurrentRow(0);
     macItem(rig, "pmMacDel")->trigger();
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY2(rig.dialogs.errors[0].contains(kbmPath(rig)), qPrintable(rig.dialogs.errors[0]));
@@ -243,11 +243,11 @@ void TestQuickCalls::nameRules()
     // "ПУСК" in the window code page, as the file holds names.
     Rig rig(Rig::Options{.kbm = "[Macros]\r\nRun=/bas/tools/run.bas\r\n\xCF\xD3\xD1\xCA=/bas/go.bas\r\n"});
     rig.ctx().OP.Title = QStringLiteral("Открытие файла для просмотра");
-    rig.ui().TC->setCurrentIndex(2);
+    rig.ui().tabs->setCurrentIndex(2);
     for (const QString &name : names) {
         rig.dialogs.openAnswers << (chosen ? std::optional(QStringLiteral("/bas/%1.bas").arg(name)) : std::nullopt);
         addEntry(rig, name);
-        QCOMPARE(rig.ui().edtMac->text(), name); // the name box keeps its text
+        QCOMPARE(rig.ui().quickName->text(), name); // the name box keeps its text
     }
     QCOMPARE(rig.dialogs.messages, messages);
     QCOMPARE(rig.dialogs.openRequests.size(), names.size() - messages.size());
@@ -272,39 +272,39 @@ void TestQuickCalls::editorViewAndBack()
     Rig rig;
     const Controls &ui = rig.ui();
     if (how == "tab")
-        ui.TC->setCurrentIndex(2);
+        ui.tabs->setCurrentIndex(2);
     else
         rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
 
-    QCOMPARE(ui.Label2->text(), QStringLiteral("Редактор быстрого вызова"));
-    QCOMPARE(ui.Label1->text(), QStringLiteral("Имя быстрого вызова"));
-    QVERIFY(ui.edtMac->isVisible() && ui.lbMac->isVisible());
-    QVERIFY(ui.edt->isHidden() && ui.Mterm->isHidden() && ui.Panel3->isHidden());
-    QTRY_VERIFY(ui.edtMac->hasFocus());
+    QCOMPARE(ui.screenCaption->text(), QStringLiteral("Редактор быстрого вызова"));
+    QCOMPARE(ui.commandCaption->text(), QStringLiteral("Имя быстрого вызова"));
+    QVERIFY(ui.quickName->isVisible() && ui.quickList->isVisible());
+    QVERIFY(ui.commandLine->isHidden() && ui.screen->isHidden() && ui.buttonPanel->isHidden());
+    QTRY_VERIFY(ui.quickName->hasFocus());
     // A release whose press went elsewhere, as Enter that closed a message
     // box, does nothing here.
-    QTest::keyRelease(ui.edtMac, Qt::Key_Return);
-    QTest::keyRelease(ui.lbMac, Qt::Key_F2);
+    QTest::keyRelease(ui.quickName, Qt::Key_Return);
+    QTest::keyRelease(ui.quickList, Qt::Key_F2);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QVERIFY(!ui.pmMac->isVisible());
+    QVERIFY(!ui.quickMenu->isVisible());
 
     // The operator closes it through the list's menu, opened with F2.
-    ui.lbMac->setFocus();
-    QTest::keyClick(ui.lbMac, Qt::Key_F2);
-    QTRY_VERIFY(ui.pmMac->isVisible());
-    QCOMPARE(ui.pmMac->pos(), rig.w().frameGeometry().topLeft() + QPoint(100, 150));
+    ui.quickList->setFocus();
+    QTest::keyClick(ui.quickList, Qt::Key_F2);
+    QTRY_VERIFY(ui.quickMenu->isVisible());
+    QCOMPARE(ui.quickMenu->pos(), rig.w().frameGeometry().topLeft() + QPoint(100, 150));
     macItem(rig, "pmMacExit")->trigger();
-    ui.pmMac->hide();
+    ui.quickMenu->hide();
 
-    QVERIFY(ui.Mterm->isVisible() && ui.edt->isVisible() && ui.edt->isEnabled());
-    QVERIFY(ui.edtMac->isHidden() && ui.lbMac->isHidden());
-    QVERIFY(ui.Panel3->isVisible());
-    for (QToolButton *sp : {ui.spRun, ui.spCont, ui.spStop, ui.spNew, ui.spLoad})
+    QVERIFY(ui.screen->isVisible() && ui.commandLine->isVisible() && ui.commandLine->isEnabled());
+    QVERIFY(ui.quickName->isHidden() && ui.quickList->isHidden());
+    QVERIFY(ui.buttonPanel->isVisible());
+    for (QToolButton *sp : {ui.runButton, ui.contButton, ui.stopButton, ui.newButton, ui.uploadButton})
         QVERIFY(sp->isVisible() && sp->isEnabled());
-    QCOMPARE(ui.Label2->text(), QStringLiteral("Windows - Терминал"));
-    QCOMPARE(ui.Label1->text(), QStringLiteral("Командная строка"));
-    QCOMPARE(ui.TC->currentIndex(), 0);
-    QTRY_VERIFY(ui.edt->hasFocus());
+    QCOMPARE(ui.screenCaption->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(ui.commandCaption->text(), QStringLiteral("Командная строка"));
+    QCOMPARE(ui.tabs->currentIndex(), 0);
+    QTRY_VERIFY(ui.commandLine->hasFocus());
 }
 
 void TestQuickCalls::quickCall_data()
@@ -328,22 +328,22 @@ void TestQuickCalls::quickCall()
     QFETCH(bool, uploads);
     Programs programs;
     Rig rig(Rig::Options{.kbm = programs.kbm()});
-    rig.ui().stBar->setSimpleText(QStringLiteral("before"));
+    rig.ui().statusBar->setSimpleText(QStringLiteral("before"));
     QString label2, label1;
     rig.fake().onByte = [&](char b) {
         if (label2.isEmpty())
-            label2 = rig.ui().Label2->text(), label1 = rig.ui().Label1->text();
+            label2 = rig.ui().screenCaption->text(), label1 = rig.ui().commandCaption->text();
         rig.fake().react(b);
     };
 
-    QWidget *target = rig.ui().edt;
+    QWidget *target = rig.ui().commandLine;
     if (how.startsWith("screen"))
-        target = rig.ui().Mterm;
+        target = rig.ui().screen;
     if (how.endsWith("menu opened"))
         openMenu(rig); // the item's own shortcut is live now
     if (how == "editor") {
-        rig.w().QuickEditorClick();
-        target = rig.ui().edtMac;
+        rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+        target = rig.ui().quickName;
     }
     if (how == "item") {
         openMenu(rig);
@@ -361,11 +361,10 @@ void TestQuickCalls::quickCall()
         QCOMPARE(label1, QStringLiteral("Процесс загрузки"));
     }
     if (how != "editor") {
-        QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
-        QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
+        QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("Windows - Терминал"));
+        QCOMPARE(rig.ui().commandCaption->text(), QStringLiteral("Командная строка"));
     }
-    QVERIFY(rig.ui().edt->currentText().isEmpty()); // no digit landed anywhere
-    QVERIFY(!rig.state().LoadLines);
+    QVERIFY(rig.ui().commandLine->currentText().isEmpty()); // no digit landed anywhere
 }
 
 void TestQuickCalls::quickCallFailure_data()
@@ -386,7 +385,7 @@ void TestQuickCalls::quickCallFailure()
     Rig rig(Rig::Options{.kbm = programs.kbm()});
     rig.fake().answer = answers;
     QString label2AtMessage;
-    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().Label2->text(); };
+    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().screenCaption->text(); };
 
     rig.key(Qt::Key_1, Qt::ControlModifier);
 
@@ -403,8 +402,8 @@ void TestQuickCalls::quickCallFailure()
         QVERIFY(rig.fake().sent.isEmpty());
     }
     QCOMPARE(label2AtMessage, kLoadingFile + programs.second);
-    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
-    QCOMPARE(rig.ui().Label1->text(), QStringLiteral("Командная строка"));
+    QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(rig.ui().commandCaption->text(), QStringLiteral("Командная строка"));
 }
 
 void TestQuickCalls::quickCallDuringUploadRefused()
@@ -426,12 +425,12 @@ void TestQuickCalls::quickCallDuringUploadRefused()
             // command line is off), then Ctrl+2 on the screen, whose item
             // is there but off.
             QWidget *focus = QApplication::focusWidget();
-            for (QWidget *target : {focus ? focus : &rig.w(), static_cast<QWidget *>(rig.ui().Mterm)}) {
-                rig.ui().stBar->setSimpleText(QString());
-                QTest::keyClick(target, target == rig.ui().Mterm ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
+            for (QWidget *target : {focus ? focus : &rig.w(), static_cast<QWidget *>(rig.ui().screen)}) {
+                rig.ui().statusBar->setSimpleText(QString());
+                QTest::keyClick(target, target == rig.ui().screen ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
                 seen.status << rig.status();
             }
-            seen.label2 = rig.ui().Label2->text();
+            seen.label2 = rig.ui().screenCaption->text();
         }
         rig.fake().react(b);
     };
@@ -452,9 +451,9 @@ void TestQuickCalls::quickCallToTheSimulator()
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath(), .kbm = programs.kbm()});
     QVERIFY(rig.ctx().Comm.Active());
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
 
-    QTest::keyClick(rig.ui().edt, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(rig.ui().commandLine, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(rig.status(), kDone);
 
     QByteArray typed;

@@ -1,6 +1,6 @@
 // How received bytes become screen lines, whatever their grouping.
 #include "rig.h"
-#include "terminal/linesender.h"
+#include "terminal/promptscanner.h"
 #include "terminal/receivepath.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -14,13 +14,16 @@ class TestReceivePath : public QObject
 private slots:
     void chunking_data();
     void chunking();
+    void promptScanner_data();
+    void promptScanner();
     void capacityKeepsScreenLinesPlusOne();
     void floodIsPaintedAgain();
     void endlessLineIsShownInParts_data();
     void endlessLineIsShownInParts();
     void resizeRecomputesCapacityAndTrims();
-    void timerAppendsUnfinishedLine();
-    void timerWithEmptyScreenShowsNothing();
+    void quietAppendsUnfinishedLine();
+    void quietWithEmptyScreenShowsNothing();
+    void quietAfterACommandShowsItsUnfinishedAnswer();
     void receiveRestartsRunningTimerOnly();
     void clickCopiesLineIntoCommandLine();
 };
@@ -57,29 +60,40 @@ void TestReceivePath::chunking()
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, rest);
-    QFETCH(bool, prompt);
 
     Rig rig;
-    rig.state().ScreenLines = 100;
-    int events = 0;
-    rig.session().useReceiver([&](const char *b, quint32 n) {
-        ++events;
-        rig.w().receivePath().CommAfterReceive(b, n);
-    });
+    rig.w().receivePath().setCapacity(100);
     for (const QByteArray &c : chunks)
         rig.fake().deliver(c);
     QVERIFY(rig.settle());
-    QCOMPARE(events, chunks.size());
     QCOMPARE(rig.screen(), lines);
-    QCOMPARE(rig.session().RxText, rest);
-    QCOMPARE(rig.session().PromptSeen, prompt);
-    QVERIFY(rig.session().RxSeen);
+    // What is left is the start of the next line.
+    rig.fake().deliver("\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), lines + QStringList{QString::fromLatin1(rest)});
+}
+
+// The same groupings, as the session's one prompt scanner sees them.
+void TestReceivePath::promptScanner_data()
+{
+    chunking_data();
+}
+
+void TestReceivePath::promptScanner()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(bool, prompt);
+    PromptScanner scanner;
+    int found = 0;
+    for (const QByteArray &c : chunks)
+        found += scanner.feed(c) ? 1 : 0;
+    QCOMPARE(found, prompt ? 1 : 0);
 }
 
 void TestReceivePath::capacityKeepsScreenLinesPlusOne()
 {
     Rig rig;
-    rig.state().ScreenLines = 3;
+    rig.w().receivePath().setCapacity(3);
     rig.fake().deliver("1\r\n2\r\n3\r\n4\r\n");
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen(), (QStringList{"1", "2", "3", "4"}));
@@ -94,11 +108,11 @@ void TestReceivePath::floodIsPaintedAgain()
     // Blocks that come close together hold the painting back for a moment;
     // it must come back with every line in place.
     Rig rig;
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     for (int i = 0; i < 20; ++i)
         rig.fake().deliver(QByteArray::number(i) + "\r\n");
     QVERIFY(rig.settle());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ui().Mterm->updatesEnabled(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ui().screen->updatesEnabled(), 1000);
     QCOMPARE(rig.screen().size(), 20);
     QCOMPARE(rig.screen().last(), QStringLiteral("19"));
 }
@@ -135,7 +149,7 @@ void TestReceivePath::endlessLineIsShownInParts()
     QFETCH(QByteArray, rest);
 
     Rig rig;
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     for (const QByteArray &c : chunks)
         rig.fake().deliver(c);
     QVERIFY(rig.settle());
@@ -143,52 +157,71 @@ void TestReceivePath::endlessLineIsShownInParts()
     for (const QString &line : rig.screen())
         shown << int(line.size());
     QCOMPARE(shown, lengths);
-    QCOMPARE(rig.session().RxText, rest);
+    // What is left is the start of the next line.
+    rig.fake().deliver("\r\n");
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen().last(), QString::fromLatin1(rest));
 }
 
 void TestReceivePath::resizeRecomputesCapacityAndTrims()
 {
     Rig rig;
     rig.w().resize(700, 700);
-    QTRY_COMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / Screen::RowHeight);
+    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / Screen::RowHeight);
     QByteArray many;
     for (int i = 0; i < 60; ++i)
         many += QByteArray::number(i) + "\r\n";
     rig.fake().deliver(many);
     QVERIFY(rig.settle());
-    QCOMPARE(rig.screen().size(), rig.state().ScreenLines + 1);
+    QCOMPARE(rig.screen().size(), rig.w().receivePath().capacity() + 1);
 
     rig.w().resize(700, 450);
-    QTRY_COMPARE(int(rig.state().ScreenLines), rig.ui().Mterm->height() / Screen::RowHeight);
-    QCOMPARE(rig.screen().size(), int(rig.state().ScreenLines));
+    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / Screen::RowHeight);
+    QCOMPARE(rig.screen().size(), int(rig.w().receivePath().capacity()));
     QCOMPARE(rig.screen().last(), QStringLiteral("59"));
 }
 
-void TestReceivePath::timerAppendsUnfinishedLine()
+void TestReceivePath::quietAppendsUnfinishedLine()
 {
     Rig rig;
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     rig.fake().deliver("first\r\n");
-    QVERIFY(rig.settle());
-    rig.session().timProtect()->start();
     rig.fake().deliver("abc");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
-    QVERIFY(!rig.session().timProtect()->isActive());
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.screen(), (QStringList{"first"}));
+    rig.w().receivePath().replyQuiet();
     QCOMPARE(rig.screen(), (QStringList{"firstabc"}));
-    QCOMPARE(rig.session().RxText, QByteArray("abc"));
     // The rest of the line arrives: the whole line is added, its start twice.
     rig.fake().deliver("def\r\n");
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen(), (QStringList{"firstabc", "abcdef"}));
 }
 
-void TestReceivePath::timerWithEmptyScreenShowsNothing()
+void TestReceivePath::quietWithEmptyScreenShowsNothing()
 {
     Rig rig;
-    rig.session().timProtect()->start();
     rig.fake().deliver("abc");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.session().ProtectTimeout, 3000);
+    QVERIFY(rig.settle());
+    rig.w().receivePath().replyQuiet();
     QVERIFY(rig.screen().isEmpty());
+}
+
+void TestReceivePath::quietAfterACommandShowsItsUnfinishedAnswer()
+{
+    // A command does not wait for the prompt; the reply timer rings once the
+    // controller is quiet and shows what came of an unfinished line.
+    Rig rig;
+    rig.w().receivePath().setCapacity(100);
+    rig.fake().onByte = [&](char b) {
+        if (b == '\r')
+            rig.fake().deliver("\r\nabc");
+        else
+            rig.fake().react(b);
+    };
+    rig.enter(QStringLiteral("x"));
+    QTRY_COMPARE(rig.screen(), (QStringList{"X"}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.screen(), (QStringList{"Xabc"}), 3000);
+    QVERIFY(!rig.session().replyTimer()->isActive());
 }
 
 void TestReceivePath::receiveRestartsRunningTimerOnly()
@@ -196,26 +229,32 @@ void TestReceivePath::receiveRestartsRunningTimerOnly()
     Rig rig;
     rig.fake().deliver("x");
     QVERIFY(rig.settle());
-    QVERIFY(!rig.session().timProtect()->isActive()); // a disabled timer stays disabled
-    rig.session().timProtect()->start();
-    rig.fake().deliver("y");
-    QVERIFY(rig.settle());
-    QVERIFY(rig.session().timProtect()->isActive());
+    QVERIFY(!rig.session().replyTimer()->isActive()); // a stopped timer stays stopped
+    rig.enter(QStringLiteral("y"));
+    QVERIFY(rig.session().replyTimer()->isActive());
+    // Bytes that keep coming keep the answer's reply period open.
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(300);
+        rig.fake().deliver("z");
+        QVERIFY(rig.settle());
+        QVERIFY(rig.session().replyTimer()->isActive());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.session().replyTimer()->isActive(), 3000);
 }
 
 void TestReceivePath::clickCopiesLineIntoCommandLine()
 {
     Rig rig;
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     rig.fake().deliver("10 print x\r\n20 goto 10\r\n");
     QVERIFY(rig.settle());
-    Screen *screen = rig.ui().Mterm;
+    Screen *screen = rig.ui().screen;
     const QRect r = screen->visualItemRect(screen->item(0));
     QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, r.center());
-    QCOMPARE(rig.ui().edt->currentText(), QStringLiteral("10 PRINT X"));
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("10 PRINT X"));
     QVERIFY(screen->selectedItems().isEmpty());
-    QCOMPARE(rig.ui().edt->lineEdit()->cursorPosition(), 10);
-    QVERIFY(!rig.ui().edt->lineEdit()->hasSelectedText());
+    QCOMPARE(rig.ui().commandLine->lineEdit()->cursorPosition(), 10);
+    QVERIFY(!rig.ui().commandLine->lineEdit()->hasSelectedText());
 }
 
 QTEST_MAIN(TestReceivePath)

@@ -22,13 +22,9 @@ QAction *resumeItem(Rig &rig)
     return rig.w().menuItem(QStringLiteral("pmResume"));
 }
 
-// As a source does it: the lines filled, the upload, the lines freed.
 bool upload(Rig &rig, const Lines &lines)
 {
-    rig.state().LoadLines = std::make_unique<Lines>(lines);
-    const bool ok = rig.w().uploader().SendBuf();
-    rig.state().LoadLines.reset();
-    return ok;
+    return rig.upload(lines).done();
 }
 
 // The controller falls silent at the byte that completes `sent`.
@@ -74,14 +70,14 @@ void TestResume::resumeAfterStopWithF8()
     f.sent.clear();
     f.onByte = [&](char b) {
         if (caption.isEmpty())
-            caption = rig.ui().Label2->text();
+            caption = rig.ui().screenCaption->text();
         f.react(b);
     };
     resumeItem(rig)->trigger();
     // The stop byte first, as every upload, then the kept lines.
     QCOMPARE(f.sent, QByteArray("\x03" "30 c=3\r40 d=4\r"));
     QCOMPARE(caption, QStringLiteral("Продолжение загрузки, строк: 2"));
-    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Windows - Терминал"));
+    QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("Windows - Терминал"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(!rig.w().uploader().canResume());

@@ -62,8 +62,7 @@ void TestSession::closeDuringUpload()
             });
         rig.fake().react(b);
     };
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2", "30 c=3"});
-    const bool ok = rig.w().uploader().SendBuf();
+    const bool ok = rig.upload(Lines{"10 a=1", "20 b=2", "30 c=3"}).done();
 
     QCOMPARE(rig.dialogs.questions,
              by == CloseBy::System
@@ -90,9 +89,9 @@ void TestSession::closeDuringCommandEndsTheWait()
     Rig rig;
     // The controller never answers; the window is closed during the wait.
     rig.fake().onByte = [&](char) { QTimer::singleShot(0, &rig.w(), [&] { rig.w().close(); }); };
-    QVERIFY(!rig.w().SendOneStr("list", true, false, false));
+    const auto reply = rig.typeLine("list");
     // Ended by the close, not by the reply time-out; no question asked.
-    QVERIFY(!rig.session().ProtectTimeout);
+    QCOMPARE(reply->end, ControllerSession::End::Shutdown);
     QVERIFY(rig.dialogs.questions.isEmpty());
     QVERIFY(!rig.w().isVisible());
     QCOMPARE(rig.fake().sent, QByteArray("l"));
@@ -107,15 +106,14 @@ void TestSession::oneExchangeAtATime()
     bool uploadResult = true, commandResult = true;
     rig.fake().onByte = [&](char b) {
         if (b == 'p') {
-            rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
-            uploadResult = rig.w().uploader().SendBuf();
+            uploadResult = rig.upload(Lines{"10 a=1"}).outcome != UploadResult::Outcome::Refused;
             statusOfUpload = rig.status();
-            commandResult = rig.w().SendOneStr("new", true, false, false);
+            commandResult = rig.typeLine("new").has_value();
             statusOfCommand = rig.status();
         }
         rig.fake().react(b);
     };
-    QVERIFY(rig.w().SendOneStr("print 1", true, true, false));
+    QVERIFY(rig.typeLine("print 1", {.waitForPrompt = true})->ok());
     QVERIFY(!uploadResult);
     QVERIFY(!commandResult);
     QCOMPARE(statusOfUpload, kBusyText);
@@ -132,47 +130,48 @@ void TestSession::viewSwitchDuringUploadKeepsTheLock()
     rig.fake().onByte = [&](char b) {
         if (rig.fake().sent == QByteArray("\x03" "10"))
             QTimer::singleShot(0, &rig.w(), [&] {
-                rig.ui().TC->setCurrentIndex(1);
-                rig.ui().TC->setCurrentIndex(0); // the tab "Терминал"
-                enabledAfterSwitch = rig.ui().edt->isEnabled();
-                captionAfterSwitch = rig.ui().Label2->text();
+                rig.ui().tabs->setCurrentIndex(1);
+                rig.ui().tabs->setCurrentIndex(0); // the tab "Терминал"
+                enabledAfterSwitch = rig.ui().commandLine->isEnabled();
+                captionAfterSwitch = rig.ui().screenCaption->text();
             });
         rig.fake().react(b);
     };
-    rig.ui().Label2->setText(QStringLiteral("Загрузка файла: x.bas"));
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
-    QVERIFY(rig.w().uploader().SendBuf());
+    rig.ui().screenCaption->setText(QStringLiteral("Загрузка файла: x.bas"));
+    QVERIFY(rig.upload(Lines{"10 a=1"}).done());
     QVERIFY(!enabledAfterSwitch);
     QCOMPARE(captionAfterSwitch, QStringLiteral("Загрузка файла: x.bas"));
-    QVERIFY(rig.ui().edt->isEnabled());
+    QVERIFY(rig.ui().commandLine->isEnabled());
 }
 
 void TestSession::rejectedLinesAreReported()
 {
     Rig rig;
-    rig.state().ScreenLines = 50;
+    rig.w().receivePath().setCapacity(50);
     rig.fake().replies["20 FOO"] = {"Unknown command: FOO"};
     rig.fake().replies["70000 print 1"] = {"Bad line number"};
-    rig.state().LoadLines =
-        std::make_unique<Lines>(Lines{"10 a=1", "20 foo", "30 b=2", "70000 print 1"});
-    QVERIFY(rig.w().uploader().SendBuf());
+    const UploadResult result = rig.upload(Lines{"10 a=1", "20 foo", "30 b=2", "70000 print 1"});
+    QVERIFY(result.done());
 
     const QString report =
         QStringLiteral("Загрузка окончена: контроллер отверг строк: 2. Первая: \"20 foo\" - Unknown command: FOO");
     QCOMPARE(rig.status(), report);
     QCOMPARE(rig.dialogs.messages, QStringList{report});
     QCOMPARE(rig.screen(), (QStringList{"20 foo", "Unknown command: FOO", "70000 print 1", "Bad line number"}));
-    QCOMPARE(rig.w().uploader().rejected().size(), 2);
+    QCOMPARE(result.rejected.size(), 2);
 }
 
 void TestSession::directCommandOutputIsNoRejection()
 {
     Rig rig;
     rig.fake().replies["print 7"] = {"7"};
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "print 7"});
-    QVERIFY(rig.w().uploader().SendBuf());
+    const UploadResult result = rig.upload(Lines{"10 a=1", "print 7"});
+    QVERIFY(result.done());
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     QVERIFY(rig.dialogs.messages.isEmpty());
+    // Kept in the result with its answer, for whoever reports it.
+    QCOMPARE(result.answered.size(), 1);
+    QCOMPARE(result.answered[0].answer, QByteArray("7"));
 }
 
 QTEST_MAIN(TestSession)

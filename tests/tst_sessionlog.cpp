@@ -63,7 +63,7 @@ QLabel *logLabel(Rig &rig)
 
 void sendRaw(Rig &rig, const QString &hex)
 {
-    rig.ui().edt->setText(hex);
+    rig.ui().commandLine->setText(hex);
     rig.key(Qt::Key_F10);
 }
 } // namespace
@@ -82,8 +82,8 @@ private slots:
 void TestSessionLog::shortSession()
 {
     Rig rig;
-    rig.state().ScreenLines = 50;
-    rig.state().DirBas = rig.path(QStringLiteral("programs"));
+    rig.w().receivePath().setCapacity(50);
+    rig.settings().programFolder = rig.path(QStringLiteral("programs"));
     QAction *item = rig.w().menuItem(QStringLiteral("pmLog"));
     QVERIFY(item && item->isEnabled() && !item->isChecked());
     QVERIFY(logLabel(rig) && logLabel(rig)->isHidden());
@@ -94,7 +94,7 @@ void TestSessionLog::shortSession()
     item->trigger();
     QCOMPARE(rig.dialogs.saveRequests.size(), 1);
     const SaveDialog &asked = rig.dialogs.saveRequests.first();
-    QCOMPARE(asked.InitialDir, rig.state().DirBas);
+    QCOMPARE(asked.InitialDir, rig.settings().programFolder);
     QVERIFY2(QRegularExpression(QStringLiteral("^ostrelk-\\d{8}-\\d{6}\\.log$")).match(asked.FileName).hasMatch(),
              qPrintable(asked.FileName));
     QVERIFY(item->isChecked());
@@ -115,8 +115,7 @@ void TestSessionLog::shortSession()
     QVERIFY(rig.settle());
     // An upload: one line per program line with its outcome, no echo.
     rig.fake().replies["20 b=2"] = {"Bad line number"};
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1 ; first", "20 b=2"});
-    QVERIFY(rig.w().uploader().SendBuf());
+    QVERIFY(rig.upload(Lines{"10 a=1 ; first", "20 b=2"}).done());
     QVERIFY(rig.settle());
     QCOMPARE(rig.dialogs.messages.size(), 1); // the rejected line's box
 
@@ -195,7 +194,7 @@ void TestSessionLog::writeFailureEndsTheLog()
         QSKIP("no /dev/full here");
 
     Rig rig;
-    rig.state().ScreenLines = 50;
+    rig.w().receivePath().setCapacity(50);
     const QString path = deviceFull ? QStringLiteral("/dev/full") : rig.path(QStringLiteral("small.log"));
     rig.dialogs.saveAnswers << path;
 

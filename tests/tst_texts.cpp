@@ -153,17 +153,17 @@ void TestTexts::mainWindowAtItsSmallest()
     Rig rig;
     rig.w().resize(rig.w().minimumSize());
     QTRY_COMPARE(rig.w().size(), rig.w().minimumSize());
-    const QTabBar *tc = rig.ui().TC;
+    const QTabBar *tc = rig.ui().tabs;
     for (int i = 0; i < tc->count(); ++i) {
         const int need = tc->fontMetrics().horizontalAdvance(tc->tabText(i));
         QVERIFY2(need <= tabTextWidth(tc, i),
                  qPrintable(QStringLiteral("%1: %2 > %3").arg(tc->tabText(i)).arg(need).arg(tabTextWidth(tc, i))));
         QVERIFY(tc->tabRect(i).right() < tc->width());
     }
-    QVERIFY(tc->geometry().right() < rig.ui().Panel3->geometry().left());
-    QVERIFY(rig.ui().Panel3->geometry().right() < rig.w().width());
-    QVERIFY(labelFits(rig.ui().Label1));
-    QVERIFY(labelFits(rig.ui().Label2));
+    QVERIFY(tc->geometry().right() < rig.ui().buttonPanel->geometry().left());
+    QVERIFY(rig.ui().buttonPanel->geometry().right() < rig.w().width());
+    QVERIFY(labelFits(rig.ui().commandCaption));
+    QVERIFY(labelFits(rig.ui().screenCaption));
 }
 
 void TestTexts::portDialogAtItsSmallest_data()

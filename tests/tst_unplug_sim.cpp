@@ -59,7 +59,7 @@ void TestUnplugSim::reconnectAfterUnplug()
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
     TnrComm &comm = rig.ctx().Comm;
     PortReconnect &reconnect = rig.w().portCommands().reconnect();
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     QVERIFY(comm.Active());
     const QString port = QStringLiteral("COM2 (%1)").arg(sim.linkPath());
 
@@ -108,7 +108,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     // middle of the second line.
     QVERIFY2(sim.start({"--fault", "unplug=25,1500"}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    rig.state().ScreenLines = 100;
+    rig.w().receivePath().setCapacity(100);
     QVERIFY(rig.ctx().Comm.Active());
     const QStringList program{"10 rem the loop", "20 for i = 1 to 3", "30 print i", "40 next i",
                               "50 print \"done\""};

@@ -75,13 +75,13 @@ void TestUploadBig::tenMegabytes()
 
     int firstValue = -1, ticksByThen = 0;
     qint64 residentDuring = 0;
-    connect(rig.ui().PB1, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(rig.ui().progress, &QProgressBar::valueChanged, this, [&](int v) {
         if (firstValue >= 0 || v < 1)
             return;
         firstValue = v;
         ticksByThen = ticks;
         residentDuring = residentBytes();
-        QTimer::singleShot(0, rig.ui().spStop, &QToolButton::click);
+        QTimer::singleShot(0, rig.ui().stopButton, &QToolButton::click);
     });
 
     const qint64 residentBefore = residentBytes();
@@ -96,7 +96,6 @@ void TestUploadBig::tenMegabytes()
     QVERIFY2(grown < kMemoryBound, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
     QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
     QVERIFY(rig.fake().sent.startsWith("\x03" "2 print \"bbbbbbbbbbbbbbbbbbbb\" \r3 print"));
-    QVERIFY(!rig.state().LoadLines);
 }
 
 QTEST_MAIN(TestUploadBig)

@@ -17,12 +17,10 @@
 using Lines = QList<QByteArray>;
 
 namespace {
-bool sendBuf(Rig &rig, const Lines &lines)
+bool upload(Rig &rig, const Lines &lines)
 {
-    rig.state().LoadLines = std::make_unique<Lines>(lines);
-    return rig.w().uploader().SendBuf();
+    return rig.upload(lines).done();
 }
-
 } // namespace
 
 class TestUploadEngine : public QObject
@@ -40,7 +38,7 @@ private slots:
     void stopFinishesTheLine();
     void stopDuringHandshakeIsNoAbort_data();
     void stopDuringHandshakeIsNoAbort();
-    void secondSendBufIsRefused();
+    void secondUploadIsRefused();
 };
 
 void TestUploadEngine::preparation_data()
@@ -71,10 +69,12 @@ void TestUploadEngine::preparation()
     QFETCH(QByteArray, sent);
 
     Rig rig;
-    QVERIFY(sendBuf(rig, program));
+    const UploadResult result = rig.upload(program);
+    QVERIFY(result.done());
     QCOMPARE(rig.fake().sent, "\x03" + sent);
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
-    QVERIFY(rig.state().LoadLines->isEmpty());
+    QCOMPARE(result.sent, result.total);
+    QVERIFY(result.left.isEmpty());
 }
 
 void TestUploadEngine::emptyProgramSendsNothing_data()
@@ -89,12 +89,12 @@ void TestUploadEngine::emptyProgramSendsNothing()
     QFETCH(Lines, program);
 
     Rig rig;
-    QVERIFY(sendBuf(rig, program));
+    QVERIFY(upload(rig, program));
     // The hand cursor is the guarded exit's own mark.
-    QCOMPARE(rig.ui().Mterm->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(rig.ui().screen->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(rig.fake().sent.isEmpty()); // not even the stop byte
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
-    QVERIFY(rig.ui().PB1->isHidden());
+    QVERIFY(rig.ui().progress->isHidden());
 }
 
 void TestUploadEngine::gaugeFollowsLines()
@@ -105,20 +105,20 @@ void TestUploadEngine::gaugeFollowsLines()
     Rig rig;
     rig.fake().onByte = [&](char b) {
         if (b == '\r')
-            QTimer::singleShot(250, rig.ui().form, [&] { rig.fake().react('\r'); });
+            QTimer::singleShot(250, rig.ui().window, [&] { rig.fake().react('\r'); });
         else
             rig.fake().react(b);
     };
     QList<int> shown;
     bool visibleWhileMoving = true;
-    connect(rig.ui().PB1, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(rig.ui().progress, &QProgressBar::valueChanged, this, [&](int v) {
         shown << v;
-        visibleWhileMoving = visibleWhileMoving && rig.ui().PB1->isVisible();
+        visibleWhileMoving = visibleWhileMoving && rig.ui().progress->isVisible();
     });
-    QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
+    QVERIFY(upload(rig, {"10 a=1", "20 b=2", "30 c=3"}));
     QCOMPARE(shown, (QList<int>{33, 66, 0}));
     QVERIFY(visibleWhileMoving);
-    QVERIFY(rig.ui().PB1->isHidden());
+    QVERIFY(rig.ui().progress->isHidden());
 }
 
 void TestUploadEngine::lockDownDuringUpload()
@@ -128,24 +128,24 @@ void TestUploadEngine::lockDownDuringUpload()
     struct Seen
     {
         bool taken = false, edtEnabled = true, menuEnabled = true, label1Visible = true,
-             gaugeVisible = false, loading = false, exchanging = false, running = false;
+             gaugeVisible = false, exchanging = false, running = false;
         QString edtText;
         Qt::CursorShape cursor = Qt::ArrowCursor;
         QRect gauge;
         QStringList screen;
     } seen;
-    const QRect captionPlace = ui.Label1->geometry();
-    ui.Mterm->addLines({"before"});
+    const QRect captionPlace = ui.commandCaption->geometry();
+    ui.screen->addLines({"before"});
     rig.fake().onByte = [&](char b) {
         if (b == '1' && !seen.taken) {
-            seen = {true, ui.edt->isEnabled(), ui.PM_Trm->isEnabled(), ui.Label1->isVisible(),
-                    ui.PB1->isVisible(), rig.state().Loading, rig.session().busy(),
-                    rig.w().uploader().running(), ui.edt->currentText(),
-                    ui.Mterm->cursor().shape(), ui.PB1->geometry(), rig.screen()};
+            seen = {true, ui.commandLine->isEnabled(), ui.terminalMenu->isEnabled(), ui.commandCaption->isVisible(),
+                    ui.progress->isVisible(), rig.session().busy(),
+                    rig.w().uploader().running(), ui.commandLine->currentText(),
+                    ui.screen->cursor().shape(), ui.progress->geometry(), rig.screen()};
         }
         rig.fake().react(b);
     };
-    QVERIFY(sendBuf(rig, {"10 a=1"}));
+    QVERIFY(upload(rig, {"10 a=1"}));
 
     QVERIFY(seen.taken);
     QVERIFY(!seen.edtEnabled);
@@ -155,7 +155,6 @@ void TestUploadEngine::lockDownDuringUpload()
     QCOMPARE(seen.gauge, captionPlace);
     QCOMPARE(seen.edtText, QStringLiteral("   Процесс загрузки"));
     QCOMPARE(seen.cursor, Qt::WaitCursor);
-    QVERIFY(seen.loading);
     QVERIFY(seen.exchanging);
     QVERIFY(seen.running);
     // The controller's answers are collected, not shown.
@@ -173,8 +172,8 @@ void TestUploadEngine::quickCallShortcutDeadDuringUpload()
     int fired = 0;
     connect(qc0, &QAction::triggered, this, [&] { ++fired; });
     auto pressCtrl0 = [&] {
-        rig.ui().Mterm->setFocus();
-        QTest::keyClick(rig.ui().Mterm, Qt::Key_0, Qt::ControlModifier);
+        rig.ui().screen->setFocus();
+        QTest::keyClick(rig.ui().screen, Qt::Key_0, Qt::ControlModifier);
     };
     pressCtrl0();
     QCOMPARE(fired, 1); // the shortcut reaches the action at all
@@ -191,14 +190,14 @@ void TestUploadEngine::quickCallShortcutDeadDuringUpload()
         }
         rig.fake().react(b);
     };
-    QVERIFY(sendBuf(rig, {"10 a=1"}));
+    QVERIFY(upload(rig, {"10 a=1"}));
 
     QVERIFY(!qcEnabled);
     QVERIFY(!itemEnabled);
     QCOMPARE(firedDuring, 0);
     QVERIFY(qc0->isEnabled());
     QVERIFY(loadItem->isEnabled());
-    QVERIFY(rig.ui().PM_Trm->isEnabled());
+    QVERIFY(rig.ui().terminalMenu->isEnabled());
     const int f = fired;
     pressCtrl0();
     QCOMPARE(fired - f, 1);
@@ -225,23 +224,24 @@ void TestUploadEngine::stopFinishesTheLine()
     QFETCH(int, done);
 
     Rig rig;
-    rig.ui().stBar->setSimpleText(QStringLiteral("before"));
+    rig.ui().statusBar->setSimpleText(QStringLiteral("before"));
     rig.fake().onByte = [&](char b) {
         if (rig.fake().sent.size() - 1 == stopAtByte)
-            QTimer::singleShot(0, rig.ui().spStop, &QToolButton::click);
+            QTimer::singleShot(0, rig.ui().stopButton, &QToolButton::click);
         rig.fake().react(b);
     };
-    QVERIFY(!sendBuf(rig, {"10 a=1", "20 b=2", "30 c=3"}));
+    const UploadResult result = rig.upload({"10 a=1", "20 b=2", "30 c=3"});
+    QCOMPARE(result.outcome, UploadResult::Outcome::Stopped);
+    QCOMPARE(int(result.sent), done);
     QCOMPARE(rig.fake().sent, sent);
-    QCOMPARE(*rig.state().LoadLines, left);
+    QCOMPARE(result.left, left);
     // Said as it is, not left to an older status text, with what is left.
     QString said = QStringLiteral("Загрузка остановлена после строки %1 из 3").arg(done);
     if (!left.isEmpty())
         said += QStringLiteral(". Осталось строк: %1 - их загрузит \"Продолжить загрузку\"").arg(left.size());
     QCOMPARE(rig.status(), said);
     QVERIFY(rig.fake().idle()); // the last line's prompt was waited for
-    QVERIFY(!rig.state().AbortLoad);
-    QVERIFY(!rig.state().Loading);
+    QVERIFY(!rig.w().uploader().running());
     // The stop was the upload's, not a stop byte of its own.
     QCOMPARE(rig.fake().sent.count('\x03'), 1);
 }
@@ -267,15 +267,13 @@ void TestUploadEngine::stopDuringHandshakeIsNoAbort()
     QFETCH(QString, status);
 
     Rig rig;
-    bool loadingAtPress = true;
     int stops = 0;
     rig.fake().onByte = [&](char b) {
         if (b != '\x03')
             return rig.fake().react(b);
         if (++stops == 1) {
             QTimer::singleShot(0, this, [&] {
-                loadingAtPress = rig.state().Loading;
-                rig.ui().spStop->click();
+                rig.ui().stopButton->click();
                 if (promptPerStop)
                     rig.fake().deliver("\r\n>");
             });
@@ -283,8 +281,7 @@ void TestUploadEngine::stopDuringHandshakeIsNoAbort()
         }
         rig.fake().deliver("\r\n>");
     };
-    QCOMPARE(sendBuf(rig, {"10 a=1", "20 b=2"}), result);
-    QVERIFY(!loadingAtPress);
+    QCOMPARE(upload(rig, {"10 a=1", "20 b=2"}), result);
     QVERIFY(rig.fake().sent.startsWith("\x03\x03" "1"));
     QCOMPARE(rig.status(), status);
     if (result)
@@ -293,19 +290,19 @@ void TestUploadEngine::stopDuringHandshakeIsNoAbort()
         QVERIFY(!rig.fake().sent.contains('\r')); // the spoilt line got no CR
 }
 
-void TestUploadEngine::secondSendBufIsRefused()
+void TestUploadEngine::secondUploadIsRefused()
 {
     Rig rig;
     bool inner = true;
     QString innerStatus;
     rig.fake().onByte = [&](char b) {
         if (b == '=' && innerStatus.isEmpty()) {
-            inner = rig.w().uploader().SendBuf();
+            inner = rig.upload({"30 c=3"}).outcome != UploadResult::Outcome::Refused;
             innerStatus = rig.status();
         }
         rig.fake().react(b);
     };
-    QVERIFY(sendBuf(rig, {"10 a=1", "20 b=2"}));
+    QVERIFY(upload(rig, {"10 a=1", "20 b=2"}));
     QVERIFY(!inner);
     QCOMPARE(innerStatus, kUploadBusyText);
     QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r20 b=2\r"));

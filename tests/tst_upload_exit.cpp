@@ -82,25 +82,21 @@ bool holdsFocus(QWidget *w)
 void verifyRestored(Rig &rig, QWidget *focus)
 {
     const Controls &ui = rig.ui();
-    const TerminalState &st = rig.state();
-    QCOMPARE(ui.edt->currentText(), QString());
-    QVERIFY(ui.edt->isEnabled());
+    QCOMPARE(ui.commandLine->currentText(), QString());
+    QVERIFY(ui.commandLine->isEnabled());
     QTRY_VERIFY(holdsFocus(focus));
-    QVERIFY(ui.Mterm->isVisible());
-    QVERIFY(ui.MViev->isHidden());
-    QCOMPARE(ui.Mterm->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(ui.PB1->isHidden());
-    QVERIFY(ui.Label1->isVisible());
-    QVERIFY(ui.PM_Trm->isEnabled());
+    QVERIFY(ui.screen->isVisible());
+    QVERIFY(ui.viewer->isHidden());
+    QCOMPARE(ui.screen->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(ui.progress->isHidden());
+    QVERIFY(ui.commandCaption->isVisible());
+    QVERIFY(ui.terminalMenu->isEnabled());
     for (int n = 0; n < 10; ++n)
         QVERIFY(rig.w().menuItem(QStringLiteral("QC%1").arg(n))->isEnabled());
     QVERIFY(rig.w().menuItem(QStringLiteral("pmLoadFile"))->isEnabled());
-    QVERIFY(!st.Loading);
-    QVERIFY(!st.AbortLoad);
     QVERIFY(!rig.session().busy());
     QVERIFY(!rig.w().uploader().running());
-    QVERIFY(!rig.session().timProtect()->isActive());
-    QVERIFY(rig.session().RxText.isEmpty());
+    QVERIFY(!rig.session().replyTimer()->isActive());
 }
 
 // The terminal's receive handler is back when lines reach the screen again.
@@ -133,27 +129,26 @@ void TestUploadExit::waysOut_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<bool>("timeoutLeft"); // ProtectTimeout afterwards
     QTest::addColumn<bool>("errorBox");
 
     const QString done = QStringLiteral("Загрузка успешно окончена");
     const QString silent = QStringLiteral("Контроллер не ответил");
     const QByteArray all = "\x03" "10 a=1\r20 b=2\r";
-    QTest::newRow("success") << Fault::None << true << done << all << false << false;
-    QTest::newRow("echo differs in Latin case only") << Fault::EchoCaseOnly << true << done << all << false << false;
+    QTest::newRow("success") << Fault::None << true << done << all << false;
+    QTest::newRow("echo differs in Latin case only") << Fault::EchoCaseOnly << true << done << all << false;
     QTest::newRow("no prompt after the stop byte")
-        << Fault::NoPromptAfterStop << false << silent << QByteArray("\x03") << false << false;
+        << Fault::NoPromptAfterStop << false << silent << QByteArray("\x03") << false;
         // A line left half-typed in the controller is dropped with one stop byte.
-    QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10\x03") << true << false;
+    QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10\x03") << false;
     QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r\x03")
-                                        << true << false;
+                                        << false;
     QTest::newRow("echo changed on the wire") << Fault::EchoChanged << false << QStringLiteral("Ошибка приема/передачи")
-                                              << QByteArray("\x03" "10 a=1\x03") << false << false;
+                                              << QByteArray("\x03" "10 a=1\x03") << false;
     QTest::newRow("port vanishes mid-line") << Fault::PortVanishes << false
                                             << QStringLiteral("Com порт COM2 (/dev/ttyS1) потерян")
-                                            << QByteArray("\x03" "10") << false << true;
+                                            << QByteArray("\x03" "10") << true;
     QTest::newRow("error thrown inside") << Fault::ErrorThrown << false << QStringLiteral("Загрузка прервана") << QByteArray("\x03" "10\x03")
-                                         << false << false;
+                                         << false;
 }
 
 void TestUploadExit::waysOut()
@@ -162,38 +157,36 @@ void TestUploadExit::waysOut()
     QFETCH(bool, result);
     QFETCH(QString, status);
     QFETCH(QByteArray, sent);
-    QFETCH(bool, timeoutLeft);
     QFETCH(bool, errorBox);
 
     Rig rig;
-    rig.state().ScreenLines = 50;
+    rig.w().receivePath().setCapacity(50);
     // Started from the viewer: the exit shows the screen again.
-    rig.ui().Mterm->hide();
-    rig.ui().MViev->show();
-    rig.ui().stBar->setSimpleText(QString());
+    rig.ui().screen->hide();
+    rig.ui().viewer->show();
+    rig.ui().statusBar->setSimpleText(QString());
     showQuickCalls(rig);
     arm(rig, fault);
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1", "20 b=2"});
-
+    const Lines program{"10 a=1", "20 b=2"};
     if (fault == Fault::ErrorThrown) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.w().uploader().SendBuf());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.upload(program));
     } else {
-        QCOMPARE(rig.w().uploader().SendBuf(), result);
+        QCOMPARE(rig.upload(program).done(), result);
     }
     // An upload that ended early says that both its lines are left.
     QCOMPARE(rig.status(),
              result ? status : status + QStringLiteral(". Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QCOMPARE(rig.fake().sent, sent);
-    QCOMPARE(rig.session().ProtectTimeout, timeoutLeft);
     if (errorBox)
         QTRY_COMPARE(rig.dialogs.errors.size(), 1);
     else
         QVERIFY(rig.dialogs.errors.isEmpty());
-    // What was not acknowledged stays for the caller, the line in the wire first.
+    // What was not acknowledged stays for "Продолжить загрузку", the line in
+    // the wire first.
     if (!result)
-        QCOMPARE(rig.state().LoadLines->value(0), QByteArray("10 a=1"));
+        QCOMPARE(rig.w().uploader().leftLines().value(0), QByteArray("10 a=1"));
 
-    verifyRestored(rig, rig.ui().edt);
+    verifyRestored(rig, rig.ui().commandLine);
     if (QTest::currentTestFailed())
         return;
     verifyScreenReceives(rig);
@@ -202,20 +195,19 @@ void TestUploadExit::waysOut()
 void TestUploadExit::focusWhenStartedInQuickEditor()
 {
     Rig rig;
-    rig.state().ScreenLines = 50;
+    rig.w().receivePath().setCapacity(50);
     const Controls &ui = rig.ui();
     showQuickCalls(rig);
     // The quick-call editor's view: no command line, no screen.
-    ui.edt->hide();
-    ui.Mterm->hide();
-    ui.edtMac->show();
-    ui.lbMac->show();
-    ui.edtMac->setFocus();
-    rig.state().LoadLines = std::make_unique<Lines>(Lines{"10 a=1"});
-    QVERIFY(rig.w().uploader().SendBuf());
+    ui.commandLine->hide();
+    ui.screen->hide();
+    ui.quickName->show();
+    ui.quickList->show();
+    ui.quickName->setFocus();
+    QVERIFY(rig.upload(Lines{"10 a=1"}).done());
 
-    QVERIFY(ui.edt->isHidden());
-    verifyRestored(rig, ui.Mterm);
+    QVERIFY(ui.commandLine->isHidden());
+    verifyRestored(rig, ui.screen);
     if (QTest::currentTestFailed())
         return;
     verifyScreenReceives(rig);

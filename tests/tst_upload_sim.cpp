@@ -120,7 +120,7 @@ void TestUploadSim::utf8FileIsStoredIn866()
     SimPeer peer;
     QVERIFY2(peer.start({}, SimPeer::WithTranscript), qPrintable(peer.errorString()));
     Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
-    rig.state().ScreenLines = 50;
+    rig.w().receivePath().setCapacity(50);
     rig.dialogs.openAnswers << writeProgram(rig, QStringLiteral("10 print \"Заряд\"\n").toUtf8());
     rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
@@ -172,18 +172,18 @@ void TestUploadSim::faultsOnTheLine()
     QVERIFY2(statuses.contains(status), qPrintable(rig.status()));
     QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
     const Controls &ui = rig.ui();
-    QVERIFY(ui.edt->isEnabled());
-    QCOMPARE(ui.edt->currentText(), QString());
-    QVERIFY(ui.PB1->isHidden());
-    QVERIFY(ui.Label1->isVisible());
-    QVERIFY(ui.PM_Trm->isEnabled());
-    QCOMPARE(ui.Label2->text(), QStringLiteral("Windows - Терминал"));
+    QVERIFY(ui.commandLine->isEnabled());
+    QCOMPARE(ui.commandLine->currentText(), QString());
+    QVERIFY(ui.progress->isHidden());
+    QVERIFY(ui.commandCaption->isVisible());
+    QVERIFY(ui.terminalMenu->isEnabled());
+    QCOMPARE(ui.screenCaption->text(), QStringLiteral("Windows - Терминал"));
     QVERIFY(!rig.w().uploader().running());
     if (portLost)
         return;
     // The line still works and the screen shows answers again, once the stop
     // byte has cleared what the broken upload left in the controller's line.
-    QToolButton *stop = rig.ui().spStop;
+    QToolButton *stop = rig.ui().stopButton;
     stop->click();
     rig.enter(QStringLiteral("print 6*7"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.screen().contains("42"), 5000);

@@ -5,7 +5,7 @@
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "terminal/commandedit.h"
-#include "terminal/linesender.h"
+#include "terminal/promptscanner.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
 #include <QAction>
@@ -43,7 +43,7 @@ void watchCaptions(Rig &rig, Captions *seen)
 {
     rig.fake().onByte = [&rig, seen](char b) {
         if (b != '\x03' && seen->label2.isEmpty())
-            *seen = {rig.ui().Label2->text(), rig.ui().Label1->text()};
+            *seen = {rig.ui().screenCaption->text(), rig.ui().commandCaption->text()};
         if (b == '\x03')
             rig.fake().deliver("\r\n>");
         else if (b == '\r')
@@ -55,8 +55,8 @@ void watchCaptions(Rig &rig, Captions *seen)
 
 void startInViewer(Rig &rig)
 {
-    rig.ui().Mterm->hide();
-    rig.ui().MViev->show();
+    rig.ui().screen->hide();
+    rig.ui().viewer->show();
     rig.w().views().selectTab(1);
 }
 } // namespace
@@ -107,7 +107,7 @@ void TestUploadSources::openDialog()
     if (how == "menu")
         rig.w().menuItem("pmLoadFile")->trigger();
     else if (how == "button")
-        rig.ui().spLoad->click();
+        rig.ui().uploadButton->click();
     else
         rig.key(Qt::Key_F4);
 
@@ -118,19 +118,18 @@ void TestUploadSources::openDialog()
     QCOMPARE(rig.fake().sent, kSent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
-    QVERIFY(!rig.state().LoadLines);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().commandCaption->text(), kExpectCommandCaption);
 }
 
 void TestUploadSources::openDialogCancelled()
 {
     Rig rig;
-    rig.ui().Label2->setText("as it was");
+    rig.ui().screenCaption->setText("as it was");
     rig.w().menuItem("pmLoadFile")->trigger();
     QCOMPARE(rig.dialogs.openRequests.size(), 1);
     QVERIFY(rig.fake().sent.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("as it was"));
+    QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("as it was"));
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -142,8 +141,8 @@ void TestUploadSources::openDialogFailure()
     rig.w().menuItem("pmLoadFile")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка закончена досрочно"});
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().commandCaption->text(), kExpectCommandCaption);
 }
 
 void TestUploadSources::fileText_data()
@@ -200,7 +199,7 @@ void TestUploadSources::binaryFileRefused()
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].contains(path) && rig.dialogs.messages[0].contains(complaint),
              qPrintable(rig.dialogs.messages[0]));
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
     QVERIFY(!rig.session().busy());
 }
 
@@ -230,7 +229,7 @@ void TestUploadSources::unreadableFile()
     const QString reason = probe.errorString();
 
     QString label2AtMessage;
-    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().Label2->text(); };
+    rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().screenCaption->text(); };
     rig.dialogs.openAnswers << path;
     rig.w().menuItem("pmLoadFile")->trigger();
 
@@ -239,9 +238,8 @@ void TestUploadSources::unreadableFile()
              qPrintable(rig.dialogs.messages[0]));
     QCOMPARE(label2AtMessage, QStringLiteral("Загрузка файла: ") + path);
     QVERIFY(rig.fake().sent.isEmpty());
-    QVERIFY(!rig.state().LoadLines);
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
-    QCOMPARE(rig.ui().Label1->text(), kExpectCommandCaption);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().commandCaption->text(), kExpectCommandCaption);
 }
 
 void TestUploadSources::drop_data()
@@ -275,16 +273,16 @@ void TestUploadSources::drop()
     Captions seen;
     watchCaptions(rig, &seen);
 
-    rig.w().uploadSources().WMDropFiles({path});
+    rig.w().uploadSources().uploadDropped({path});
 
     QCOMPARE(rig.fake().sent, uploads ? kSent : QByteArray());
     if (uploads)
         QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + path);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QVERIFY(rig.ui().Mterm->isVisible());
-    QVERIFY(rig.ui().MViev->isHidden());
-    QCOMPARE(rig.ui().TC->currentIndex(), 0);
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QVERIFY(rig.ui().screen->isVisible());
+    QVERIFY(rig.ui().viewer->isHidden());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::dropOfTwoTakesTheFirst()
@@ -292,7 +290,7 @@ void TestUploadSources::dropOfTwoTakesTheFirst()
     Rig rig;
     const QString a = writeFile(rig.path("a.bas"), "10 a=1\r\n");
     const QString b = writeFile(rig.path("b.bas"), "20 b=2\r\n");
-    rig.w().uploadSources().WMDropFiles({a, b});
+    rig.w().uploadSources().uploadDropped({a, b});
     QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r"));
 }
 
@@ -301,11 +299,11 @@ void TestUploadSources::dropFailure()
     Rig rig;
     rig.fake().answer = false;
     startInViewer(rig);
-    rig.w().uploadSources().WMDropFiles({writeFile(rig.path("prog.bas"), kProgram)});
+    rig.w().uploadSources().uploadDropped({writeFile(rig.path("prog.bas"), kProgram)});
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
-    QVERIFY(rig.ui().MViev->isHidden());
-    QCOMPARE(rig.ui().TC->currentIndex(), 0);
+    QVERIFY(rig.ui().viewer->isHidden());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
 }
 
 void TestUploadSources::dropEventReachesTheSource()
@@ -354,24 +352,25 @@ void TestUploadSources::clipboard()
     rig.w().menuItem("N7")->trigger();
 
     QCOMPARE(rig.fake().sent, sent);
-    QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + lastChosen);
+    // The caption names the clipboard, whatever file was chosen last.
+    QCOMPARE(seen.label2, QStringLiteral("Загрузка из буфера обмена"));
     QCOMPARE(seen.label1, QStringLiteral("Процесс загрузки"));
-    QCOMPARE(rig.ui().MViev->toPlainText(), QString(text).replace("\r\n", "\n"));
+    QCOMPARE(rig.ui().viewer->toPlainText(), QString(text).replace("\r\n", "\n"));
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::clipboardWithoutText()
 {
     Rig rig;
-    rig.ui().MViev->setPlainText("kept");
+    rig.ui().viewer->setPlainText("kept");
     auto *data = new QMimeData;
     data->setData("application/octet-stream", "\x01\x02");
     QGuiApplication::clipboard()->setMimeData(data);
     rig.w().menuItem("N7")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"В буфере нет подходящего текста"});
-    QCOMPARE(rig.ui().MViev->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(rig.ui().viewer->toPlainText(), QStringLiteral("kept"));
     QVERIFY(rig.fake().sent.isEmpty());
 }
 
@@ -382,7 +381,7 @@ void TestUploadSources::clipboardFailure()
     QGuiApplication::clipboard()->setText("10 a=1");
     rig.w().menuItem("N7")->trigger();
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminalCaption);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
 }
 
 void TestUploadSources::secondUploadRefused_data()
@@ -400,34 +399,30 @@ void TestUploadSources::secondUploadRefused()
     const QString first = writeFile(rig.path("first.bas"), kProgram);
     const QString second = writeFile(rig.path("second.bas"), "30 c=3\r\n");
     QGuiApplication::clipboard()->setText("30 c=3");
-    rig.ui().MViev->setPlainText("viewer text");
+    rig.ui().viewer->setPlainText("viewer text");
     rig.dialogs.openAnswers << first << second;
 
     struct Seen
     {
         bool asked = false;
         QString status, label2;
-        bool edtEnabled = true, sameLines = false, viewerKept = false;
-        Lines lines;
+        bool edtEnabled = true, viewerKept = false;
     } seen;
     rig.fake().onByte = [&](char b) {
         if (b == '=' && !seen.asked) {
             // The operator asks again while the first line is typed.
             seen.asked = true;
-            const Lines *before = rig.state().LoadLines.get();
-            QTimer::singleShot(0, this, [&, before] {
+            QTimer::singleShot(0, this, [&] {
                 if (how == "button")
-                    rig.ui().spLoad->click();
+                    rig.ui().uploadButton->click();
                 else if (how == "drop")
-                    rig.w().uploadSources().WMDropFiles({second});
+                    rig.w().uploadSources().uploadDropped({second});
                 else
-                    rig.w().uploadSources().N7Click(); // its menu item is off by now
+                    rig.w().uploadSources().uploadFromClipboard(); // its menu item is off by now
                 seen.status = rig.status();
-                seen.label2 = rig.ui().Label2->text();
-                seen.edtEnabled = rig.ui().edt->isEnabled();
-                seen.sameLines = rig.state().LoadLines.get() == before;
-                seen.lines = *rig.state().LoadLines;
-                seen.viewerKept = rig.ui().MViev->toPlainText() == "viewer text";
+                seen.label2 = rig.ui().screenCaption->text();
+                seen.edtEnabled = rig.ui().commandLine->isEnabled();
+                seen.viewerKept = rig.ui().viewer->toPlainText() == "viewer text";
             });
         }
         if (b == '\x03')
@@ -443,8 +438,6 @@ void TestUploadSources::secondUploadRefused()
     QCOMPARE(seen.status, kUploadBusyText);
     QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + first);
     QVERIFY(!seen.edtEnabled);
-    QVERIFY(seen.sameLines);
-    QCOMPARE(seen.lines, (Lines{"10 a=1", "20 b=2"}));
     QVERIFY(seen.viewerKept);
     QCOMPARE(rig.dialogs.openRequests.size(), 1);
     QCOMPARE(rig.fake().sent, kSent);

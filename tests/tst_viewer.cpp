@@ -129,22 +129,22 @@ void TestViewer::viewTransitions()
         step(rig, s);
 
     const Controls &ui = rig.ui();
-    QCOMPARE(ui.MViev->isVisible(), viewer);
-    QCOMPARE(ui.Mterm->isVisible(), !viewer);
-    QCOMPARE(ui.TC->currentIndex(), tab);
-    QCOMPARE(ui.Label2->text(), QString(label2).replace("%prog", prog));
-    QCOMPARE(ui.Label1->text(), label1);
+    QCOMPARE(ui.viewer->isVisible(), viewer);
+    QCOMPARE(ui.screen->isVisible(), !viewer);
+    QCOMPARE(ui.tabs->currentIndex(), tab);
+    QCOMPARE(ui.screenCaption->text(), QString(label2).replace("%prog", prog));
+    QCOMPARE(ui.commandCaption->text(), label1);
     QCOMPARE(rig.status(), status);
     QCOMPARE(rig.w().menuItem("pmViev_LoadFile")->isVisible(), loadItem);
-    QCOMPARE(ui.Panel3->isVisible(), buttons);
-    QCOMPARE(ui.MViev->toPlainText(), text);
+    QCOMPARE(ui.buttonPanel->isVisible(), buttons);
+    QCOMPARE(ui.viewer->toPlainText(), text);
     QCOMPARE(rig.dialogs.openRequests.size(), opens);
     for (const OpenDialog &r : std::as_const(rig.dialogs.openRequests))
         QCOMPARE(r.Title, QStringLiteral("Открытие файла для просмотра"));
     if (focusInViewer)
-        QVERIFY(ui.MViev->hasFocus());
+        QVERIFY(ui.viewer->hasFocus());
     // The command line is usable exactly when the terminal view is back.
-    QCOMPARE(ui.edt->isEnabled(), !viewer);
+    QCOMPARE(ui.commandLine->isEnabled(), !viewer);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.fake().sent.isEmpty());
 }
@@ -163,7 +163,7 @@ void TestViewer::unreadableFileKeepsTheText()
     QVERIFY(rig.dialogs.messages[0].startsWith("Не удалось прочитать файл " + folder + ":\n"));
     QVERIFY(rig.dialogs.messages[1].startsWith("Не удалось прочитать файл " + rig.path("gone.bas") + ":\n"));
     QVERIFY(rig.dialogs.messages[1].size() > rig.path("gone.bas").size() + 30); // a reason follows
-    QCOMPARE(rig.ui().MViev->toPlainText(), kProgramText);
+    QCOMPARE(rig.ui().viewer->toPlainText(), kProgramText);
 }
 
 void TestViewer::shownTexts_data()
@@ -207,7 +207,7 @@ void TestViewer::shownTexts()
         rig.dialogs.openAnswers << writeFile(rig.path("prog.rtf"), file);
         step(rig, "view");
     }
-    const QTextDocument &doc = *rig.ui().MViev->document();
+    const QTextDocument &doc = *rig.ui().viewer->document();
     QCOMPARE(doc.toPlainText(), text);
     QCOMPARE(boldRuns(doc), bold);
     // Nothing of a load can be undone into an empty viewer.
@@ -223,7 +223,7 @@ void TestViewer::shippedHelpPage()
     Rig rig;
     writeFile(rig.ctx().paths.hlp, f.readAll());
     rig.key(Qt::Key_F1);
-    const QTextDocument &doc = *rig.ui().MViev->document();
+    const QTextDocument &doc = *rig.ui().viewer->document();
     const QString text = doc.toPlainText();
     QVERIFY(boldRuns(doc).size() >= 10); // the headings
     for (const char *topic : {"Просмотр", "Справка", "Редактор", "Мониторинг", "F1", "F2", "F4",
@@ -243,15 +243,15 @@ void TestViewer::keysAndEditCommands()
     Rig rig;
     rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), kProgramFile);
     trigger(rig, "pmVievFile");
-    QTextEdit *viewer = rig.ui().MViev;
+    QTextEdit *viewer = rig.ui().viewer;
     viewer->setFocus();
 
     // F2 opens the viewer's menu; a release whose press went elsewhere does nothing.
     QTest::keyRelease(viewer, Qt::Key_F2);
-    QVERIFY(!rig.ui().PM_Viev->isVisible());
+    QVERIFY(!rig.ui().viewerMenu->isVisible());
     QTest::keyClick(viewer, Qt::Key_F2);
-    QTRY_VERIFY(rig.ui().PM_Viev->isVisible());
-    rig.ui().PM_Viev->hide();
+    QTRY_VERIFY(rig.ui().viewerMenu->isVisible());
+    rig.ui().viewerMenu->hide();
 
     trigger(rig, "pmSelectAll");
     trigger(rig, "pmVievCopy");

@@ -22,7 +22,7 @@ void watchCaptions(Rig &rig, Captions *seen)
 {
     rig.fake().onByte = [&rig, seen](char b) {
         if (b != '\x03' && seen->label2.isEmpty())
-            *seen = {rig.ui().Label2->text(), rig.ui().Label1->text()};
+            *seen = {rig.ui().screenCaption->text(), rig.ui().commandCaption->text()};
         rig.fake().react(b);
     };
 }
@@ -35,8 +35,8 @@ private slots:
     void programBytesRoundTrip_data();
     void programBytesRoundTrip();
     void emptyViewerUploadsNothing();
-    void uploadCaptionNamesTheLastFileChosen_data();
-    void uploadCaptionNamesTheLastFileChosen();
+    void uploadCaptionNamesTheViewersOwnFile_data();
+    void uploadCaptionNamesTheViewersOwnFile();
     void textRefused_data();
     void textRefused();
     void failedUploadReturnsToTheTerminal();
@@ -84,14 +84,14 @@ void TestViewerUpload::programBytesRoundTrip()
     Rig rig;
     rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), file);
     trigger(rig, "pmVievFile");
-    QCOMPARE(rig.ui().MViev->toPlainText(), QString(shown).replace(QChar::Nbsp, u' '));
+    QCOMPARE(rig.ui().viewer->toPlainText(), QString(shown).replace(QChar::Nbsp, u' '));
     trigger(rig, "pmViev_LoadFile");
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
     // A completed upload leaves the screen in place of the viewer and the tab.
-    QVERIFY(rig.ui().Mterm->isVisible());
-    QCOMPARE(rig.ui().TC->currentIndex(), 1);
+    QVERIFY(rig.ui().screen->isVisible());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 1);
 }
 
 void TestViewerUpload::emptyViewerUploadsNothing()
@@ -99,26 +99,26 @@ void TestViewerUpload::emptyViewerUploadsNothing()
     Rig rig;
     rig.dialogs.openAnswers << writeFile(rig.path("empty.bas"), QByteArray());
     trigger(rig, "pmVievFile");
-    QVERIFY(rig.ui().MViev->isVisible());
+    QVERIFY(rig.ui().viewer->isVisible());
     trigger(rig, "pmViev_LoadFile");
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminal);
-    QVERIFY(!rig.state().LoadLines);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminal);
 }
 
-void TestViewerUpload::uploadCaptionNamesTheLastFileChosen_data()
+void TestViewerUpload::uploadCaptionNamesTheViewersOwnFile_data()
 {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("file"); // named in the caption; "" for none
+    QTest::addColumn<QString>("file"); // named in the caption
     QTest::newRow("file chosen for viewing") << "view" << "prog.bas";
+    // The file chosen last for an upload is not what the viewer holds.
     QTest::newRow("file chosen for upload, help text in the viewer") << "upload tab4 esc view"
-                                                                     << "other.bas";
-    QTest::newRow("no file chosen yet") << "tab4 esc view" << "";
+                                                                     << "ostrelk.hlp";
+    QTest::newRow("help text in the viewer") << "tab4 esc view" << "ostrelk.hlp";
 }
 
-void TestViewerUpload::uploadCaptionNamesTheLastFileChosen()
+void TestViewerUpload::uploadCaptionNamesTheViewersOwnFile()
 {
     QFETCH(QString, steps);
     QFETCH(QString, file);
@@ -136,12 +136,12 @@ void TestViewerUpload::uploadCaptionNamesTheLastFileChosen()
     Captions seen;
     watchCaptions(rig, &seen);
     trigger(rig, "pmViev_LoadFile");
-    const QString named = file.isEmpty() ? QString() : rig.path(file);
+    const QString named = rig.path(file);
     QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + named);
     QCOMPARE(seen.label1, QStringLiteral("Процесс загрузки"));
     QCOMPARE(rig.status(), kDone);
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminal);
-    QCOMPARE(rig.ui().Label1->text(), kExpectCommand);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminal);
+    QCOMPARE(rig.ui().commandCaption->text(), kExpectCommand);
 }
 
 void TestViewerUpload::textRefused_data()
@@ -162,13 +162,13 @@ void TestViewerUpload::textRefused()
     const QString prog = writeFile(rig.path("prog.bas"), kProgramFile);
     rig.dialogs.openAnswers << prog;
     trigger(rig, "pmVievFile");
-    rig.ui().MViev->setPlainText(text); // as if typed
+    rig.ui().viewer->setPlainText(text); // as if typed
     trigger(rig, "pmViev_LoadFile");
     QCOMPARE(rig.dialogs.messages, QStringList{message});
     QVERIFY(rig.fake().sent.isEmpty());
     // Nothing started: the viewer and its caption stay.
-    QVERIFY(rig.ui().MViev->isVisible());
-    QCOMPARE(rig.ui().Label2->text(), QStringLiteral("Просмотр файла ") + prog);
+    QVERIFY(rig.ui().viewer->isVisible());
+    QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("Просмотр файла ") + prog);
     QVERIFY(!rig.session().busy());
 }
 
@@ -181,12 +181,11 @@ void TestViewerUpload::failedUploadReturnsToTheTerminal()
     trigger(rig, "pmViev_LoadFile");
     QCOMPARE(rig.dialogs.messages, QStringList{kUploadInterrupted});
     QVERIFY2(rig.status().startsWith(QStringLiteral("Контроллер не ответил")), qPrintable(rig.status())); // then the lines left to resume
-    QVERIFY(rig.ui().Mterm->isVisible());
-    QVERIFY(!rig.ui().MViev->isVisible());
-    QCOMPARE(rig.ui().TC->currentIndex(), 0);
-    QCOMPARE(rig.ui().Label2->text(), kExpectTerminal);
-    QVERIFY(rig.ui().edt->isEnabled());
-    QVERIFY(!rig.state().LoadLines);
+    QVERIFY(rig.ui().screen->isVisible());
+    QVERIFY(!rig.ui().viewer->isVisible());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
+    QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminal);
+    QVERIFY(rig.ui().commandLine->isEnabled());
 }
 
 void TestViewerUpload::secondUploadRefused()

@@ -73,9 +73,9 @@ AppContext::AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs
     : paths(std::move(p)), Comm(std::move(device)), dialogs(d)
 {
 #ifdef Q_OS_WIN
-    state.BrowseRoot = QStringLiteral("c:\\");
+    settings.folderChooserRoot = QStringLiteral("c:\\");
 #else
-    state.BrowseRoot = QDir::rootPath();
+    settings.folderChooserRoot = QDir::rootPath();
 #endif
     OP.Filter = QStringLiteral("Файла Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
     Comm.setDialogs(&dialogs);

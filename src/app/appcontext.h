@@ -1,12 +1,12 @@
 #pragma once
-// What the main window is built on: where its files lie, its working state,
+// What the main window is built on: where its files lie, its settings,
 // the serial component and the dialog seam. The program makes one from the
 // real port and dialogs; a test makes one from a fake controller, scripted
 // dialogs and a temporary folder.
 #include "platform/comm.h"
 #include "platform/dialogs.h"
 #include "port/presentports.h"
-#include "terminal/terminalstate.h"
+#include "terminal/terminalsettings.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -56,7 +56,7 @@ struct AppContext
     AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs &d);
 
     AppPaths paths;
-    TerminalState state;
+    TerminalSettings settings;
     TnrComm Comm;
     Dialogs &dialogs;
     OpenDialog OP;

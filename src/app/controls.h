@@ -1,13 +1,15 @@
 #pragma once
 // The controls of the main window. The window owns them and the view owner
-// acts on them; collaborators below the window never see this table.
+// acts on them; collaborators below the window never see this table. Each
+// carries the object name that tests and readers of the old form know it by
+// (edt, Mterm, stBar ...), set where it is made.
 class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QProgressBar;
 class QTabBar;
-class QTextEdit;
+class ViewerEdit;
 class QToolButton;
 class QWidget;
 class QLineEdit;
@@ -18,28 +20,28 @@ class StatusBar;
 
 struct Controls
 {
-    QWidget *form = nullptr; // FTerminal
-    QTabBar *TC = nullptr;
-    QWidget *Panel1 = nullptr;
-    QLabel *Label2 = nullptr;
-    Screen *Mterm = nullptr;
-    QTextEdit *MViev = nullptr;
-    QListWidget *lbMac = nullptr;
-    QFrame *Splitter1 = nullptr;
-    QWidget *Panel2 = nullptr;
-    QLabel *Label1 = nullptr;
-    CommandEdit *edt = nullptr;
-    QLineEdit *edtMac = nullptr;
-    QProgressBar *PB1 = nullptr;
-    StatusBar *stBar = nullptr;
-    QWidget *Panel3 = nullptr;
-    QToolButton *spRun = nullptr;
-    QToolButton *spCont = nullptr;
-    QToolButton *spStop = nullptr;
-    QToolButton *spNew = nullptr;
-    QToolButton *spLoad = nullptr;
-    QMenu *PM_Trm = nullptr;
-    QMenu *PM_Viev = nullptr;
-    QAction *pmViev_LoadFile = nullptr;
-    QMenu *pmMac = nullptr; // the quick-call list's menu
+    QWidget *window = nullptr; // FTerminal
+    QTabBar *tabs = nullptr;
+    QWidget *screenPanel = nullptr;
+    QLabel *screenCaption = nullptr;
+    Screen *screen = nullptr;
+    ViewerEdit *viewer = nullptr;
+    QListWidget *quickList = nullptr;
+    QFrame *splitter = nullptr;
+    QWidget *commandPanel = nullptr;
+    QLabel *commandCaption = nullptr;
+    CommandEdit *commandLine = nullptr;
+    QLineEdit *quickName = nullptr;
+    QProgressBar *progress = nullptr;
+    StatusBar *statusBar = nullptr;
+    QWidget *buttonPanel = nullptr;
+    QToolButton *runButton = nullptr;
+    QToolButton *contButton = nullptr;
+    QToolButton *stopButton = nullptr;
+    QToolButton *newButton = nullptr;
+    QToolButton *uploadButton = nullptr;
+    QMenu *terminalMenu = nullptr;
+    QMenu *viewerMenu = nullptr;
+    QAction *viewerUploadItem = nullptr;
+    QMenu *quickMenu = nullptr; // the quick-call list's menu
 };

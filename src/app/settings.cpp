@@ -40,7 +40,7 @@ QByteArray stopBitsText(StopBits s)
 }
 } // namespace
 
-void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, OpenDialog &OP)
+void readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP)
 {
     const IniFile ini(paths.ini);
     comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
@@ -52,13 +52,13 @@ void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, Op
     comm.setPortMap(readPortMap(ini));
 
     const QString programDir = QFileInfo(paths.program).absolutePath() + QLatin1Char('/');
-    state.DirBas = QFile::decodeName(
+    settings.programFolder = QFile::decodeName(
         ini.readString(kDirectory, "DirBas", QFile::encodeName(programDir)));
-    state.Period = quint16(ini.readInteger(kMonitoring, "Period", 1000));
-    OP.InitialDir = state.DirBas;
+    settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
+    OP.InitialDir = settings.programFolder;
 }
 
-bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalState &state,
+bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
                    QString *error)
 {
     // The user's configuration folder appears with the first file in it.
@@ -71,7 +71,7 @@ bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSta
     ini.writeInteger(kComm, "BaudRate", comm.BaudRate());
     ini.writeString(kComm, "StopBits", stopBitsText(comm.StopBits()));
     ini.writeInteger(kComm, "ByteSize", comm.ByteSize());
-    ini.writeString(kDirectory, "DirBas", QFile::encodeName(state.DirBas));
-    ini.writeInteger(kMonitoring, "Period", state.Period);
+    ini.writeString(kDirectory, "DirBas", QFile::encodeName(settings.programFolder));
+    ini.writeInteger(kMonitoring, "Period", settings.monitoringPeriod);
     return ini.save(error);
 }

@@ -5,10 +5,10 @@
 
 struct AppPaths;
 struct OpenDialog;
-struct TerminalState;
+struct TerminalSettings;
 class TnrComm;
 
-void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, OpenDialog &OP);
+void readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP);
 // False with the reason when the file cannot be written.
-bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalState &state,
+bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
                    QString *error);

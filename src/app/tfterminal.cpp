@@ -12,7 +12,6 @@
 #include "port/portcommands.h"
 #include "terminal/commandedit.h"
 #include "terminal/commandline.h"
-#include "terminal/linesender.h"
 #include "terminal/receivepath.h"
 #include "terminal/screen.h"
 #include "terminal/session.h"
@@ -25,11 +24,11 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <utility>
@@ -41,46 +40,44 @@ constexpr int kTabCount = 5;
 TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("FTerminal"));
-    m_ui.form = this;
+    m_ui.window = this;
     buildControls();
 
-    auto &st = m_ctx.state;
     Dialogs &d = m_ctx.dialogs;
     m_views = std::make_unique<Views>(m_ui);
     m_session = std::make_unique<ControllerSession>(m_ctx.Comm, *m_views);
-    m_receive = std::make_unique<ReceivePath>(st, *m_session, *m_ui.Mterm);
-    m_sender = std::make_unique<LineSender>(*m_session, *m_views, *m_ui.edt);
+    m_receive = std::make_unique<ReceivePath>(*m_session, *m_ui.screen);
+    m_uploader = std::make_unique<Uploader>(*m_session, *m_views, *m_views);
+    m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.OP, *m_views,
+                                                *m_views);
     m_commandLine = std::make_unique<CommandLine>(
-        st, *m_session, *m_sender, d, *m_ui.edt, *m_views,
+        *m_session, d, *m_ui.commandLine, *m_views,
         CommandLineActions{
             [this] { m_viewer->showHelpFromCommandLine(); },
-            [this] { m_sources->pmLoadFileClick(); },
+            [this] { m_sources->uploadFromOpenDialog(); },
             [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
+            [this] { return m_uploader->stop(); },
         });
-    m_uploader = std::make_unique<Uploader>(st, *m_session, *m_views, *m_views, d);
-    m_sources = std::make_unique<UploadSources>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views,
-                                                *m_views);
-    m_quick = std::make_unique<QuickCalls>(
-        st, m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
-        QuickControls{this, m_ui.lbMac, m_ui.edtMac, m_ui.pmMac, menuItem(QStringLiteral("Quick"))->menu()});
-    m_port = std::make_unique<PortCommands>(st, m_ctx.Comm, d, m_ctx.OP, *m_views, *m_views, this,
-                                            m_ctx.presentPorts);
-    m_viewer = std::make_unique<Viewer>(st, *m_session, *m_uploader, d, m_ctx.OP, *m_views, *m_views,
+    m_quick = std::make_unique<QuickCalls>(m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
+                                           *m_views);
+    m_port = std::make_unique<PortCommands>(m_ctx.settings, m_ctx.Comm, d, m_ctx.OP, *m_views,
+                                            *m_views, this, m_ctx.presentPorts);
+    m_viewer = std::make_unique<Viewer>(*m_session, *m_sources, d, m_ctx.OP, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
-    m_listing = std::make_unique<ProgramListing>(st, *m_session, *m_sender, d, *m_views, *m_views);
-    m_log = std::make_unique<SessionLog>(st, *m_session, d, *m_views, *m_views);
+    m_listing = std::make_unique<ProgramListing>(m_ctx.settings, *m_session, d, *m_views, *m_views);
+    m_log = std::make_unique<SessionLog>(m_ctx.settings, *m_session, d, *m_views, *m_views);
     m_keys = new WindowKeys(this, WindowKeyActions{
-        [this] { return m_ctx.state.Loading; },
-        [this] { m_commandLine->spStopClick(); },
+        [this] { return m_uploader->running(); },
+        [this] { m_commandLine->stop(); },
         [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
-        [this, &d](int n) { d.guard([this, n] { m_quick->QC0Click(n); }); },
+        [this, &d](int n) { d.guard([this, n] { m_quick->uploadQuickCall(n); }); },
         // From the terminal view only, the command line included, where the
         // operator mostly is. During an upload the call itself is refused
         // and says so.
-        [this](QWidget *w) { return m_views->isBusy() || m_views->inTerminalView(w); },
+        [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
     });
     wire();
-    FormCreate();
+    readFiles();
 }
 
 TFTerminal::~TFTerminal()
@@ -97,7 +94,7 @@ TFBrowser &TFTerminal::browser()
     // Made when first opened: a start that does not need it does not pay
     // for its controls.
     if (!m_browser) {
-        m_browser = std::make_unique<TFBrowser>(m_ctx.state, *m_session, *m_sender, *m_ui.Mterm,
+        m_browser = std::make_unique<TFBrowser>(m_ctx.settings, *m_session, *m_views,
                                                 m_ctx.dialogs, this);
         m_browser->setWindowIcon(icons::monitor());
     }
@@ -106,9 +103,9 @@ TFBrowser &TFTerminal::browser()
 
 QAction *TFTerminal::menuItem(const QString &name) const
 {
-    if (QAction *a = m_ui.PM_Trm->findChild<QAction *>(name))
+    if (QAction *a = m_ui.terminalMenu->findChild<QAction *>(name))
         return a;
-    return m_ui.PM_Viev->findChild<QAction *>(name);
+    return m_ui.viewerMenu->findChild<QAction *>(name);
 }
 
 void TFTerminal::wire()
@@ -117,23 +114,35 @@ void TFTerminal::wire()
     m_ctx.Comm.setOnFatalError([this](TnrComm *s, quint32 code, quint32 detail, const QString &msg,
                                       bool &raise) { m_port->CommFatalError(s, code, detail, msg, raise); });
 
-    connect(m_ui.Mterm, &QListWidget::itemClicked, this,
-            d.guarded([this] { m_commandLine->MtermClick(*m_ui.Mterm); }));
-    m_ui.Mterm->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui.Mterm, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { openPopup(m_ui.Mterm->viewport()->mapToGlobal(p)); });
-    connect(m_ui.edt, &CommandEdit::keyReleased, this,
+    // A click on a line puts it into the command line; the screen keeps no
+    // selection of it.
+    connect(m_ui.screen, &QListWidget::itemClicked, this, d.guarded([this] {
+        QListWidgetItem *item = m_ui.screen->currentItem();
+        if (!item || !item->isSelected())
+            return;
+        const QString line = item->text();
+        m_ui.screen->clearSelection();
+        m_ui.screen->setCurrentItem(nullptr);
+        m_ui.screen->repaint();
+        m_commandLine->takeScreenLine(line);
+    }));
+    m_ui.screen->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.screen, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { openPopup(m_ui.screen->viewport()->mapToGlobal(p)); });
+    connect(&m_ui.commandLine->keyReleases(), &OwnKeyReleases::released, this,
             [this, &d](int key, Qt::KeyboardModifiers mods, bool *handled) {
-                d.guard([&] { *handled = m_commandLine->EdtKeyUp(key, mods); });
+                d.guard([&] { *handled = m_commandLine->keyReleased(key, mods); });
             });
-    connect(m_ui.TC, &QTabBar::currentChanged, this, [this, &d](int i) { d.guard([&] { TCChange(i); }); });
+    connect(m_ui.tabs, &QTabBar::currentChanged, this,
+            [this, &d](int i) { d.guard([&] { onTabChanged(i); }); });
 
     CommandLine *cl = m_commandLine.get();
-    connect(m_ui.spRun, &QToolButton::clicked, this, d.guarded([cl] { cl->spRunClick(); }));
-    connect(m_ui.spCont, &QToolButton::clicked, this, d.guarded([cl] { cl->spContClick(); }));
-    connect(m_ui.spStop, &QToolButton::clicked, this, d.guarded([cl] { cl->spStopClick(); }));
-    connect(m_ui.spNew, &QToolButton::clicked, this, d.guarded([cl] { cl->spNewClick(); }));
-    connect(m_ui.spLoad, &QToolButton::clicked, this, d.guarded([this] { m_sources->pmLoadFileClick(); }));
+    connect(m_ui.runButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendRun(); }));
+    connect(m_ui.contButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendCont(); }));
+    connect(m_ui.stopButton, &QToolButton::clicked, this, d.guarded([cl] { cl->stop(); }));
+    connect(m_ui.newButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendNew(); }));
+    connect(m_ui.uploadButton, &QToolButton::clicked, this,
+            d.guarded([this] { m_sources->uploadFromOpenDialog(); }));
 
     auto onItem = [this, &d](const char *name, std::function<void()> f) {
         connect(menuItem(QString::fromLatin1(name)), &QAction::triggered, this, d.guarded(std::move(f)));
@@ -141,173 +150,167 @@ void TFTerminal::wire()
     onItem("pmCommNom", [this] { m_port->pmCommNomClick(); });
     onItem("pmCommParam", [this] { m_port->pmCommParamClick(); });
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
-    onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
-    onItem("N7", [this] { m_sources->N7Click(); });
-    onItem("pmVievFile", [this] { m_viewer->pmVievFileClick(); });
-    onItem("SaveProgrAs", [this] { m_listing->SaveProgrAsClick(); });
-
-    QTextEdit *viewer = m_ui.MViev;
-    onItem("pmViev_Close", [this] { m_viewer->pmViev_CloseClick(); });
-    onItem("pmViev_LoadFile", [this] { m_viewer->pmViev_LoadFileClick(); });
-    onItem("N8", [viewer] { viewer->undo(); });
-    onItem("pmVievCopy", [viewer] { viewer->copy(); });
-    onItem("pmVievPaste", [viewer] { viewer->paste(); });
-    onItem("pmSelectAll", [viewer] { viewer->selectAll(); });
-    viewer->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(viewer, &QWidget::customContextMenuRequested, this,
-            [this, viewer](const QPoint &p) { m_ui.PM_Viev->popup(viewer->viewport()->mapToGlobal(p)); });
-    connect(static_cast<ViewerEdit *>(viewer), &ViewerEdit::keyReleased, this,
-            [this, &d](int key, Qt::KeyboardModifiers, bool *handled) {
-                d.guard([&] { *handled = m_viewer->MVievKeyUp(key); });
-            });
-    onItem("pmMon", [this] { pmMonClick(); });
-    onItem("N15", [this] { N15Click(); });
-
-    // The quick-call list: the submenu filled as the menu opens, its items,
-    // the editor view and the list's own menu.
-    QuickCalls *qc = m_quick.get();
-    connect(m_ui.PM_Trm, &QMenu::aboutToShow, this, d.guarded([qc] { qc->QuickMeasureItem(); }));
-    for (int n = 0; n < 10; ++n) {
-        QAction *item = menuItem(QStringLiteral("QC%1").arg(n));
-        connect(item, &QAction::triggered, this, d.guarded([qc, item] { qc->QC0Click(item->data().toInt()); }));
-    }
-    onItem("QuickEditor", [this] { QuickEditorClick(); });
-    auto onMacItem = [this, &d](const char *name, std::function<void()> f) {
-        QAction *a = m_ui.pmMac->findChild<QAction *>(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, d.guarded(std::move(f)));
-    };
-    onMacItem("pmMacAdd", [qc] { qc->pmMacAddClick(); });
-    onMacItem("pmMacDel", [qc] { qc->pmMacDelClick(); });
-    onMacItem("pmMacExit", [qc] { qc->pmMacExitClick(); });
-    m_ui.lbMac->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui.lbMac, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { m_ui.pmMac->popup(m_ui.lbMac->viewport()->mapToGlobal(p)); });
-    onItem("pmResume", [this] { m_sources->pmResumeClick(); });
+    onItem("pmLoadFile", [this] { m_sources->uploadFromOpenDialog(); });
+    onItem("N7", [this] { m_sources->uploadFromClipboard(); });
+    onItem("SaveProgrAs", [this] { m_listing->saveProgramAs(); });
+    onItem("pmMon", [this] { openVariableBrowser(); });
+    // From the menu the speed buttons go, as from the tab.
+    onItem("N15", [this] {
+        m_views->hideSpeedButtons();
+        openVariableBrowser();
+    });
+    onItem("pmResume", [this] { m_sources->resumeUpload(); });
     onItem("pmLog", [this] {
         m_log->pmLogClick();
         // The item checks itself when chosen; a cancelled dialog starts nothing.
         menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
     });
     m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
+    wireViewerAndQuickCalls();
+}
+
+void TFTerminal::wireViewerAndQuickCalls()
+{
+    Dialogs &d = m_ctx.dialogs;
+    auto onItem = [this, &d](QMenu *menu, const char *name, std::function<void()> f) {
+        connect(menu->findChild<QAction *>(QString::fromLatin1(name)), &QAction::triggered, this,
+                d.guarded(std::move(f)));
+    };
+    ViewerEdit *viewer = m_ui.viewer;
+    QMenu *viewerMenu = m_ui.viewerMenu;
+    onItem(m_ui.terminalMenu, "pmVievFile", [this] { m_viewer->showViewer(); });
+    onItem(viewerMenu, "pmViev_Close", [this] { m_viewer->openAnotherFile(); });
+    onItem(viewerMenu, "pmViev_LoadFile", [this] { m_viewer->uploadViewerText(); });
+    onItem(viewerMenu, "N8", [viewer] { viewer->undo(); });
+    onItem(viewerMenu, "pmVievCopy", [viewer] { viewer->copy(); });
+    onItem(viewerMenu, "pmVievPaste", [viewer] { viewer->paste(); });
+    onItem(viewerMenu, "pmSelectAll", [viewer] { viewer->selectAll(); });
+    viewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewer, &QWidget::customContextMenuRequested, this,
+            [viewerMenu, viewer](const QPoint &p) { viewerMenu->popup(viewer->viewport()->mapToGlobal(p)); });
+    connect(&viewer->keyReleases(), &OwnKeyReleases::released, this,
+            [this, &d](int key, Qt::KeyboardModifiers, bool *handled) {
+                d.guard([&] { *handled = m_viewer->keyReleased(key); });
+            });
+
+    // The quick-call list: the submenu filled as the menu opens, its items,
+    // the editor view and the list's own menu.
+    QuickCalls *qc = m_quick.get();
+    connect(m_ui.terminalMenu, &QMenu::aboutToShow, this, d.guarded([qc] { qc->updateMenuItems(); }));
+    for (int n = 0; n < 10; ++n)
+        onItem(m_ui.terminalMenu, qPrintable(QStringLiteral("QC%1").arg(n)), [qc, n] { qc->uploadQuickCall(n); });
+    onItem(m_ui.terminalMenu, "QuickEditor", [this] { m_views->showQuickEditorMode(); });
+    onItem(m_ui.quickMenu, "pmMacAdd", [qc] { qc->addEntry(); });
+    onItem(m_ui.quickMenu, "pmMacDel", [qc] { qc->removeSelected(); });
+    onItem(m_ui.quickMenu, "pmMacExit", [qc] { qc->leaveEditor(); });
+    m_ui.quickList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.quickList, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        m_ui.quickMenu->popup(m_ui.quickList->viewport()->mapToGlobal(p));
+    });
+    using Foreign = OwnKeyReleases::Foreign;
+    connect(new OwnKeyReleases(m_ui.quickName, Foreign::PassOn), &OwnKeyReleases::released, this,
+            [qc, &d](int key, Qt::KeyboardModifiers, bool *handled) {
+                d.guard([&] { *handled = qc->nameKeyReleased(key); });
+            });
+    connect(new OwnKeyReleases(m_ui.quickList, Foreign::PassOn), &OwnKeyReleases::released, this,
+            [qc, &d](int key, Qt::KeyboardModifiers, bool *handled) {
+                d.guard([&] { *handled = qc->listKeyReleased(key); });
+            });
 }
 
 void TFTerminal::openPopup(const QPoint &globalPos)
 {
-    if (m_ui.PM_Trm->isEnabled())
-        m_ui.PM_Trm->popup(globalPos);
+    if (m_ui.terminalMenu->isEnabled())
+        m_ui.terminalMenu->popup(globalPos);
 }
 
-bool TFTerminal::SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho)
-{
-    const auto token = m_session->take(ControllerSession::Holder::Command);
-    return token && m_sender->SendOneStr(token, S, SendCr, WaitPrompt, CheckEcho);
-}
-
-void TFTerminal::FormCreate()
+void TFTerminal::readFiles()
 {
     setWindowTitle(kMainTitle);
-    readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, m_ctx.OP);
+    readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, m_ctx.OP);
     // The tabs are as wide as their captions need with the installed fonts.
-    setMinimumWidth(kTabCount * m_ui.TC->tabRect(0).width() + m_ui.Panel3->width() + 25);
+    setMinimumWidth(kTabCount * m_ui.tabs->tabRect(0).width() + m_ui.buttonPanel->width() + 25);
     m_quick->readFile();
     setAcceptDrops(true);
     m_views->layoutCommandLine();
 }
 
-void TFTerminal::computeScreenLines()
+void TFTerminal::fitScreenCapacity()
 {
-    m_ctx.state.ScreenLines = quint16(m_ui.Mterm->height() / (Screen::FontHeight + 5));
+    m_receive->setCapacity(m_ui.screen->height() / (Screen::FontHeight + 5));
 }
 
-void TFTerminal::FormActivate()
+void TFTerminal::onActivated()
 {
     m_views->layoutCommandLine();
-    if (m_ui.edt->isEnabled() && m_ui.edt->isVisible())
-        m_ui.edt->setFocus();
+    if (m_ui.commandLine->isEnabled() && m_ui.commandLine->isVisible())
+        m_ui.commandLine->setFocus();
     std::exception_ptr openFailure;
-    if (m_tag == 0) {
-        m_tag = 1;
+    if (!std::exchange(m_activatedOnce, true)) {
         try {
             m_ctx.Comm.setActive(true);
         } catch (const ECommError &) {
             openFailure = std::current_exception();
         }
     }
-    computeScreenLines();
+    fitScreenCapacity();
     if (openFailure)
         std::rethrow_exception(openFailure);
 }
 
-void TFTerminal::FormCanResize()
-{
-    computeScreenLines();
-    m_receive->trimScreen();
-}
-
-void TFTerminal::FormClose()
+void TFTerminal::writeFiles()
 {
     QString reason;
-    if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.state, &reason))
+    if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, &reason))
         m_ctx.dialogs.message(QStringLiteral("Не удалось записать файл настроек %1:\n%2")
                                   .arg(m_ctx.paths.ini, reason));
     m_quick->writeFile();
 }
 
-void TFTerminal::TCChange(int index)
+void TFTerminal::onTabChanged(int index)
 {
     switch (index) {
-    case 0: ShowTerminalMode(); break;
+    case 0: showTerminal(); break;
     case 1:
-        m_viewer->pmVievFileClick();
+        m_viewer->showViewer();
         // Hidden again when the open dialog was cancelled.
         m_views->focusViewer();
         break;
-    case 2: QuickEditorClick(); break;
+    case 2: m_views->showQuickEditorMode(); break;
     case 3:
         m_views->hideSpeedButtons();
-        pmMonClick();
+        openVariableBrowser();
         break;
-    case 4: m_viewer->ShowHelpMode(); break;
+    case 4: m_viewer->showHelpFromTab(); break;
     default: break;
     }
 }
 
-void TFTerminal::pmMonClick()
+void TFTerminal::openVariableBrowser()
 {
     browser().open();
     m_views->showTerminal();
 }
 
-void TFTerminal::N15Click()
+void TFTerminal::showTerminal()
 {
-    m_views->hideSpeedButtons();
-    pmMonClick();
-}
-
-void TFTerminal::QuickEditorClick()
-{
-    m_views->ShowQuickEditorMode();
-}
-
-void TFTerminal::ShowTerminalMode()
-{
-    m_views->ShowTerminalMode();
+    m_views->showTerminalMode();
 }
 
 bool TFTerminal::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate)
-        m_ctx.dialogs.guard([this] { FormActivate(); });
+        m_ctx.dialogs.guard([this] { onActivated(); });
     return QWidget::event(e);
 }
 
 bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Resize) {
-        if (watched == m_ui.Panel2)
+        if (watched == m_ui.commandPanel)
             m_views->layoutCommandLine();
-        else if (watched == m_ui.Mterm && m_tag != 0)
-            FormCanResize();
+        else if (watched == m_ui.screen && m_activatedOnce)
+            fitScreenCapacity();
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -330,7 +333,7 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     m_port->windowClosing();
     m_uploader->dropLeftLines();
     m_log->stop();
-    m_ctx.dialogs.guard([this] { FormClose(); });
+    m_ctx.dialogs.guard([this] { writeFiles(); });
     e->accept();
 }
 
@@ -355,5 +358,5 @@ void TFTerminal::dropEvent(QDropEvent *e)
             files << u.toLocalFile();
     e->acceptProposedAction();
     if (!files.isEmpty())
-        m_ctx.dialogs.guard([this, files] { m_sources->WMDropFiles(files); });
+        m_ctx.dialogs.guard([this, files] { m_sources->uploadDropped(files); });
 }

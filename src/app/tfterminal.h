@@ -1,10 +1,9 @@
 #pragma once
 // The main window: a thin form that owns the controls and wires them to one
 // collaborator per concern: the view owner, the controller session, the
-// receive path, the line sender, the command line, the upload, the quick
-// calls, the port settings, the viewer with the help page, the program
-// listing, the variable browser and the window-wide keys. The working state
-// lives in AppContext.
+// receive path, the command line, the upload, the quick calls, the port
+// settings, the viewer with the help page, the program listing, the
+// variable browser and the window-wide keys. The settings live in AppContext.
 #include "controls.h"
 #include <QWidget>
 #include <memory>
@@ -13,7 +12,6 @@ struct AppContext;
 class Views;
 class ControllerSession;
 class ReceivePath;
-class LineSender;
 class CommandLine;
 class Uploader;
 class UploadSources;
@@ -42,7 +40,6 @@ public:
     Views &views() { return *m_views; }
     ControllerSession &session() { return *m_session; }
     ReceivePath &receivePath() { return *m_receive; }
-    LineSender &sender() { return *m_sender; }
     CommandLine &commandLine() { return *m_commandLine; }
     Uploader &uploader() { return *m_uploader; }
     UploadSources &uploadSources() { return *m_sources; }
@@ -50,31 +47,20 @@ public:
     PortCommands &portCommands() { return *m_port; }
     Viewer &viewer() { return *m_viewer; }
     ProgramListing &listing() { return *m_listing; }
-    // A command of the main menu or of the viewer menu, by its name.
+    // Made when first opened.
     TFBrowser &browser();
     SessionLog &sessionLog() { return *m_log; }
+    // A command of the main menu or of the viewer menu, by its name.
     QAction *menuItem(const QString &name) const;
 
-    // Event handlers of the form.
-    void FormCreate();
-    void FormActivate();
-    void FormCanResize();
-    void FormClose();
     // The system asks the program to end (a shutdown, `kill`): the window
     // closes as when the operator closes it, but asks nothing, since nobody
     // may be there to answer; a running upload ends at once.
     void endSession();
-    void TCChange(int index);
-    void ShowTerminalMode();
+    // The terminal view, on its tab.
+    void showTerminal();
     // The variable browser, modal; the terminal view on the first tab after.
-    void pmMonClick();
-    void N15Click();
-    void QuickEditorClick();
-
-    // One command under the busy token; false when refused or not answered.
-    bool SendOneStr(const QByteArray &S, bool SendCr, bool WaitPrompt, bool CheckEcho);
-
-    int Tag() const { return m_tag; }
+    void openVariableBrowser();
 
 protected:
     bool event(QEvent *e) override;
@@ -87,16 +73,26 @@ private:
     void buildControls();
     void buildMenu();
     void wire();
-    void computeScreenLines();
+    void wireViewerAndQuickCalls();
+    // When the window is made: the settings and the quick-call list read.
+    void readFiles();
+    // Each activation: the command line gets the keyboard; the first one
+    // opens the port.
+    void onActivated();
+    // The screen keeps as many lines as its height shows.
+    void fitScreenCapacity();
+    // When the window closes: the settings and the quick-call list written.
+    void writeFiles();
+    void onTabChanged(int index);
     void openPopup(const QPoint &globalPos);
 
     AppContext &m_ctx;
     Controls m_ui;
-    int m_tag = 0;
+    // The port is opened at the first activation only.
+    bool m_activatedOnce = false;
     std::unique_ptr<Views> m_views;
     std::unique_ptr<ControllerSession> m_session;
     std::unique_ptr<ReceivePath> m_receive;
-    std::unique_ptr<LineSender> m_sender;
     std::unique_ptr<CommandLine> m_commandLine;
     std::unique_ptr<Uploader> m_uploader;
     std::unique_ptr<UploadSources> m_sources;

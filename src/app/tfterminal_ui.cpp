@@ -90,86 +90,86 @@ void TFTerminal::buildControls()
 
     // Screen area: its caption, then the screen, the viewer and the quick-call
     // list, of which one is shown at a time.
-    m_ui.Panel1 = named(new QWidget(this), "Panel1");
-    auto *screenArea = new QVBoxLayout(m_ui.Panel1);
+    m_ui.screenPanel = named(new QWidget(this), "Panel1");
+    auto *screenArea = new QVBoxLayout(m_ui.screenPanel);
     screenArea->setContentsMargins(0, 0, 0, 0);
     screenArea->setSpacing(0);
-    m_ui.Label2 = caption(m_ui.Panel1, "Label2", kTerminalCaption,
+    m_ui.screenCaption = caption(m_ui.screenPanel, "Label2", kTerminalCaption,
                           palette().color(QPalette::Highlight).darker(150));
-    screenArea->addWidget(m_ui.Label2);
-    m_ui.Mterm = named(new Screen(m_ui.Panel1), "Mterm");
-    screenArea->addWidget(m_ui.Mterm, 1);
-    m_ui.Mterm->installEventFilter(this);
-    m_ui.MViev = named(new ViewerEdit(m_ui.Panel1), "MViev");
-    m_ui.MViev->setFont(fixedsysFont(Screen::FontHeight));
-    m_ui.MViev->setLineWrapMode(QTextEdit::NoWrap);
-    m_ui.MViev->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_ui.MViev->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    screenArea->addWidget(m_ui.screenCaption);
+    m_ui.screen = named(new Screen(m_ui.screenPanel), "Mterm");
+    screenArea->addWidget(m_ui.screen, 1);
+    m_ui.screen->installEventFilter(this);
+    m_ui.viewer = named(new ViewerEdit(m_ui.screenPanel), "MViev");
+    m_ui.viewer->setFont(fixedsysFont(Screen::FontHeight));
+    m_ui.viewer->setLineWrapMode(QTextEdit::NoWrap);
+    m_ui.viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ui.viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     {
-        QPalette p = m_ui.MViev->palette();
+        QPalette p = m_ui.viewer->palette();
         p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
-        m_ui.MViev->setPalette(p);
+        m_ui.viewer->setPalette(p);
     }
-    m_ui.MViev->hide();
-    screenArea->addWidget(m_ui.MViev, 1);
-    m_ui.lbMac = named(new QListWidget(m_ui.Panel1), "lbMac");
-    m_ui.lbMac->hide();
-    screenArea->addWidget(m_ui.lbMac, 1);
-    root->addWidget(m_ui.Panel1, 1);
+    m_ui.viewer->hide();
+    screenArea->addWidget(m_ui.viewer, 1);
+    m_ui.quickList = named(new QListWidget(m_ui.screenPanel), "lbMac");
+    m_ui.quickList->hide();
+    screenArea->addWidget(m_ui.quickList, 1);
+    root->addWidget(m_ui.screenPanel, 1);
 
-    m_ui.Splitter1 = named(new QFrame(this), "Splitter1");
-    m_ui.Splitter1->setFixedHeight(3);
-    root->addWidget(m_ui.Splitter1);
+    m_ui.splitter = named(new QFrame(this), "Splitter1");
+    m_ui.splitter->setFixedHeight(3);
+    root->addWidget(m_ui.splitter);
 
     // Command panel: its caption on top; the command line (or the quick-call
     // name box) under it is placed by hand, as the window lays it out.
-    m_ui.Panel2 = named(new QFrame(this), "Panel2");
-    static_cast<QFrame *>(m_ui.Panel2)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    static_cast<QFrame *>(m_ui.Panel2)->setLineWidth(2);
-    m_ui.Panel2->setFixedHeight(46);
-    m_ui.Label1 = caption(m_ui.Panel2, "Label1", kCommandCaption, QColor(0, 0, 160));
-    m_ui.edt = named(new CommandEdit(m_ui.Panel2), "edt");
-    m_ui.edtMac = named(new QLineEdit(m_ui.Panel2), "edtMac");
-    m_ui.edtMac->hide();
-    m_ui.PB1 = named(new QProgressBar(m_ui.Panel2), "PB1");
-    m_ui.PB1->setRange(0, 100);
-    m_ui.PB1->setValue(0);
-    m_ui.PB1->setStyleSheet(QStringLiteral(
+    m_ui.commandPanel = named(new QFrame(this), "Panel2");
+    static_cast<QFrame *>(m_ui.commandPanel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    static_cast<QFrame *>(m_ui.commandPanel)->setLineWidth(2);
+    m_ui.commandPanel->setFixedHeight(46);
+    m_ui.commandCaption = caption(m_ui.commandPanel, "Label1", kCommandCaption, QColor(0, 0, 160));
+    m_ui.commandLine = named(new CommandEdit(m_ui.commandPanel), "edt");
+    m_ui.quickName = named(new QLineEdit(m_ui.commandPanel), "edtMac");
+    m_ui.quickName->hide();
+    m_ui.progress = named(new QProgressBar(m_ui.commandPanel), "PB1");
+    m_ui.progress->setRange(0, 100);
+    m_ui.progress->setValue(0);
+    m_ui.progress->setStyleSheet(QStringLiteral(
         "QProgressBar { background: black; color: white; text-align: center; }"
         "QProgressBar::chunk { background: navy; }"));
-    m_ui.PB1->hide();
-    m_ui.Panel2->installEventFilter(this);
-    root->addWidget(m_ui.Panel2);
+    m_ui.progress->hide();
+    m_ui.commandPanel->installEventFilter(this);
+    root->addWidget(m_ui.commandPanel);
 
-    m_ui.stBar = named(new StatusBar(this), "stBar");
-    root->addWidget(m_ui.stBar);
+    m_ui.statusBar = named(new StatusBar(this), "stBar");
+    root->addWidget(m_ui.statusBar);
 
     // Tab row: the tabs at the bottom, the speed-button panel at its right.
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 2, 1);
     tabRow->setSpacing(0);
-    m_ui.TC = named(new QTabBar(this), "TC");
-    m_ui.TC->setShape(QTabBar::RoundedSouth);
-    m_ui.TC->setDrawBase(false);
-    m_ui.TC->setExpanding(false);
+    m_ui.tabs = named(new QTabBar(this), "TC");
+    m_ui.tabs->setShape(QTabBar::RoundedSouth);
+    m_ui.tabs->setDrawBase(false);
+    m_ui.tabs->setExpanding(false);
     for (const char *t : {"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"})
-        m_ui.TC->addTab(QString::fromUtf8(t));
-    sizeTabs(m_ui.TC);
-    m_ui.TC->setCurrentIndex(0);
-    tabRow->addWidget(m_ui.TC);
+        m_ui.tabs->addTab(QString::fromUtf8(t));
+    sizeTabs(m_ui.tabs);
+    m_ui.tabs->setCurrentIndex(0);
+    tabRow->addWidget(m_ui.tabs);
     tabRow->addStretch(1);
-    m_ui.Panel3 = named(new QWidget(this), "Panel3");
-    m_ui.Panel3->setFixedSize(151, 22);
+    m_ui.buttonPanel = named(new QWidget(this), "Panel3");
+    m_ui.buttonPanel->setFixedSize(151, 22);
     struct Button { QToolButton **slot; const char *name; const char *tip; QIcon icon; int left; };
     const Button buttons[] = {
-        {&m_ui.spRun, "spRun", "Run <F9>", icons::run(), 0},
-        {&m_ui.spCont, "spCont", "Continue", icons::cont(), 24},
-        {&m_ui.spStop, "spStop", "Стоп <F8>", icons::stop(), 48},
-        {&m_ui.spNew, "spNew", "New", icons::fresh(), 96},
-        {&m_ui.spLoad, "spLoad", "Загрузка файла", icons::load(), 120},
+        {&m_ui.runButton, "spRun", "Run <F9>", icons::run(), 0},
+        {&m_ui.contButton, "spCont", "Continue", icons::cont(), 24},
+        {&m_ui.stopButton, "spStop", "Стоп <F8>", icons::stop(), 48},
+        {&m_ui.newButton, "spNew", "New", icons::fresh(), 96},
+        {&m_ui.uploadButton, "spLoad", "Загрузка файла", icons::load(), 120},
     };
     for (const Button &b : buttons) {
-        auto *sp = named(new QToolButton(m_ui.Panel3), b.name);
+        auto *sp = named(new QToolButton(m_ui.buttonPanel), b.name);
         sp->setGeometry(b.left, 0, 23, 22);
         sp->setToolTip(QString::fromUtf8(b.tip));
         sp->setIcon(b.icon);
@@ -177,7 +177,7 @@ void TFTerminal::buildControls()
         sp->setFocusPolicy(Qt::NoFocus);
         *b.slot = sp;
     }
-    tabRow->addWidget(m_ui.Panel3);
+    tabRow->addWidget(m_ui.buttonPanel);
     root->addLayout(tabRow);
 
     buildMenu();
@@ -185,7 +185,7 @@ void TFTerminal::buildControls()
 
 void TFTerminal::buildMenu()
 {
-    auto *pm = m_ui.PM_Trm = named(new QMenu(this), "PM_Trm");
+    auto *pm = m_ui.terminalMenu = named(new QMenu(this), "PM_Trm");
     QMenu *set = pm->addMenu(icons::settings(), QStringLiteral("Установить"));
     set->menuAction()->setObjectName(QStringLiteral("pmSet"));
     item(set, "pmCommNom", QStringLiteral("Номер Comm порта"), icons::settings());
@@ -216,7 +216,7 @@ void TFTerminal::buildMenu()
         qc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
         qc->setShortcutContext(Qt::WidgetShortcut);
         qc->setVisible(false);
-        m_ui.Mterm->addAction(qc); // the shortcuts act while the screen has the focus
+        m_ui.screen->addAction(qc); // the shortcuts act while the screen has the focus
     }
     item(pm, "QuickEditor", QStringLiteral("Редактор"), icons::quick());
     pm->addSeparator();
@@ -224,9 +224,9 @@ void TFTerminal::buildMenu()
     pm->addSeparator();
     item(pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
 
-    auto *pv = m_ui.PM_Viev = named(new QMenu(this), "PM_Viev");
+    auto *pv = m_ui.viewerMenu = named(new QMenu(this), "PM_Viev");
     item(pv, "pmViev_Close", QStringLiteral("Открыть файл"));
-    m_ui.pmViev_LoadFile = item(pv, "pmViev_LoadFile", QStringLiteral("Загрузить"));
+    m_ui.viewerUploadItem = item(pv, "pmViev_LoadFile", QStringLiteral("Загрузить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N1"));
     item(pv, "N8", QStringLiteral("Отменить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N11"));
@@ -234,7 +234,7 @@ void TFTerminal::buildMenu()
     item(pv, "pmVievPaste", QStringLiteral("Вставить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N14"));
     item(pv, "pmSelectAll", QStringLiteral("Выделить все"));
-    auto *mac = m_ui.pmMac = named(new QMenu(this), "pmMac");
+    auto *mac = m_ui.quickMenu = named(new QMenu(this), "pmMac");
     item(mac, "pmMacAdd", QStringLiteral("Добавить"), icons::quick());
     item(mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
     mac->addSeparator();

@@ -3,6 +3,7 @@
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
 #include "viewer/richtext.h"
+#include "viewer/vieweredit.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,14 +21,14 @@
 
 Views::Views(const Controls &ui) : m_ui(ui)
 {
-    m_logLabel = new QLabel(m_ui.stBar);
+    m_logLabel = new QLabel(m_ui.statusBar);
     m_logLabel->setObjectName(QStringLiteral("stBarLog"));
-    m_ui.stBar->addPermanentWidget(m_logLabel);
+    m_ui.statusBar->addPermanentWidget(m_logLabel);
     m_logLabel->hide();
 
     m_progressTimer.setSingleShot(true);
     QObject::connect(&m_progressTimer, &QTimer::timeout, &m_progressTimer,
-                     [this] { m_ui.PB1->setValue(m_progress); });
+                     [this] { m_ui.progress->setValue(m_progress); });
 }
 
 void Views::showSessionLog(const QString &path)
@@ -35,24 +36,24 @@ void Views::showSessionLog(const QString &path)
     m_logLabel->setText(QStringLiteral("Журнал: %1").arg(QFileInfo(path).fileName()));
     m_logLabel->setToolTip(path);
     m_logLabel->setVisible(!path.isEmpty());
-    if (auto *item = m_ui.PM_Trm->findChild<QAction *>(QStringLiteral("pmLog")))
+    if (auto *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("pmLog")))
         item->setChecked(!path.isEmpty());
 }
 
 void Views::setStatus(const QString &text)
 {
-    m_ui.stBar->setSimpleText(text);
+    m_ui.statusBar->setSimpleText(text);
 }
 
 QString Views::status() const
 {
-    return m_ui.stBar->SimpleText();
+    return m_ui.statusBar->SimpleText();
 }
 
 void Views::setCaptions(const QString &screenCaption, const QString &commandCaption)
 {
-    m_ui.Label2->setText(screenCaption);
-    m_ui.Label1->setText(commandCaption);
+    m_ui.screenCaption->setText(screenCaption);
+    m_ui.commandCaption->setText(commandCaption);
 }
 
 void Views::restoreCaptions()
@@ -69,26 +70,26 @@ void Views::setViewerPlainText(const QString &text)
 {
     // Through the document: the edit would give the whole text the format
     // under its cursor, a heading of the help page for one.
-    m_ui.MViev->document()->setPlainText(text);
-    m_ui.MViev->setTextCursor(QTextCursor(m_ui.MViev->document()));
+    m_ui.viewer->document()->setPlainText(text);
+    m_ui.viewer->setTextCursor(QTextCursor(m_ui.viewer->document()));
 }
 
 void Views::setViewerRichText(const QByteArray &rtf)
 {
-    richtext::readRtf(rtf, m_ui.MViev->document());
-    m_ui.MViev->setTextCursor(QTextCursor(m_ui.MViev->document()));
+    richtext::readRtf(rtf, m_ui.viewer->document());
+    m_ui.viewer->setTextCursor(QTextCursor(m_ui.viewer->document()));
 }
 
 bool Views::viewerEmpty() const
 {
-    return m_ui.MViev->document()->isEmpty();
+    return m_ui.viewer->document()->isEmpty();
 }
 
 QString Views::viewerText() const
 {
     // The raw text: the plain one would turn the no-break space, a letter
     // of the controller's code page, into an ordinary space.
-    QString text = m_ui.MViev->document()->toRawText();
+    QString text = m_ui.viewer->document()->toRawText();
     for (QChar &c : text)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');
@@ -97,135 +98,135 @@ QString Views::viewerText() const
 
 void Views::setScreenCaption(const QString &text)
 {
-    m_ui.Label2->setText(text);
+    m_ui.screenCaption->setText(text);
 }
 
 void Views::focusViewer()
 {
-    if (m_ui.MViev->isVisibleTo(m_ui.form))
-        m_ui.MViev->setFocus();
+    if (m_ui.viewer->isVisibleTo(m_ui.window))
+        m_ui.viewer->setFocus();
 }
 
 void Views::popupViewerMenu()
 {
-    m_ui.PM_Viev->popup(m_ui.form->frameGeometry().topLeft() + QPoint(100, 150));
+    m_ui.viewerMenu->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
 }
 
-void Views::ShowViewerMode()
+void Views::showViewerMode()
 {
-    m_ui.Panel3->show();
-    m_ui.Mterm->hide();
-    m_ui.lbMac->hide();
-    m_ui.MViev->show();
-    m_ui.edt->show();
-    m_ui.edt->setEnabled(false);
-    m_ui.edtMac->hide();
-    for (QToolButton *sp : {m_ui.spRun, m_ui.spCont, m_ui.spNew, m_ui.spLoad})
+    m_ui.buttonPanel->show();
+    m_ui.screen->hide();
+    m_ui.quickList->hide();
+    m_ui.viewer->show();
+    m_ui.commandLine->show();
+    m_ui.commandLine->setEnabled(false);
+    m_ui.quickName->hide();
+    for (QToolButton *sp : {m_ui.runButton, m_ui.contButton, m_ui.newButton, m_ui.uploadButton})
         sp->setEnabled(false);
-    m_ui.spStop->setEnabled(true);
-    m_ui.pmViev_LoadFile->setVisible(true);
-    m_ui.TC->repaint();
+    m_ui.stopButton->setEnabled(true);
+    m_ui.viewerUploadItem->setVisible(true);
+    m_ui.tabs->repaint();
 }
 
 void Views::hideSpeedButtons()
 {
-    m_ui.Panel3->hide();
+    m_ui.buttonPanel->hide();
 }
 
-void Views::ShowHelpMode(HelpEntry from)
+void Views::showHelpMode(HelpEntry from)
 {
-    m_ui.edt->setEnabled(false);
-    m_ui.Mterm->hide();
-    m_ui.MViev->show();
+    m_ui.commandLine->setEnabled(false);
+    m_ui.screen->hide();
+    m_ui.viewer->show();
     if (from == HelpEntry::Tab)
-        m_ui.lbMac->hide();
+        m_ui.quickList->hide();
     setCaptions(kHelpCaption, QString());
     // Shown again while the help page is up, the notice is not the text to
     // go back to.
     if (status() != kHelpStatus)
-        SavedStatus = status();
+        savedStatus = status();
     setStatus(kHelpStatus);
-    m_ui.pmViev_LoadFile->setVisible(false);
+    m_ui.viewerUploadItem->setVisible(false);
     if (from == HelpEntry::CommandLine)
-        m_ui.MViev->setFocus();
+        m_ui.viewer->setFocus();
 }
 
 void Views::leaveViewer()
 {
-    ShowTerminalMode();
+    showTerminalMode();
     selectTab(0);
-    setStatus(SavedStatus);
+    setStatus(savedStatus);
 }
 
 void Views::clearScreen()
 {
-    m_ui.Mterm->clear();
+    m_ui.screen->clear();
 }
 
 QString Views::screenTopLine() const
 {
-    return m_ui.Mterm->line(0);
+    return m_ui.screen->line(0);
 }
 
 void Views::removeScreenTopLine()
 {
-    m_ui.Mterm->removeFirst();
+    m_ui.screen->removeFirst();
 }
 
 void Views::setWindowCaption(const QString &title)
 {
-    m_ui.form->setWindowTitle(title);
+    m_ui.window->setWindowTitle(title);
 }
 
 void Views::selectTab(int index)
 {
-    const QSignalBlocker block(m_ui.TC);
-    m_ui.TC->setCurrentIndex(index);
+    const QSignalBlocker block(m_ui.tabs);
+    m_ui.tabs->setCurrentIndex(index);
 }
 
 void Views::showTerminal()
 {
-    ShowTerminalMode();
+    showTerminalMode();
     selectTab(0);
 }
 
-void Views::ShowTerminalMode()
+void Views::showTerminalMode()
 {
     // A view switched during an upload (the tab, Esc in the viewer) shows
     // the screen but leaves the upload's lock and captions in place.
-    m_ui.edt->setEnabled(!m_busy);
-    m_ui.edt->show();
-    m_ui.edtMac->hide();
-    m_ui.Panel3->show();
-    for (QToolButton *sp : {m_ui.spRun, m_ui.spCont, m_ui.spStop, m_ui.spNew, m_ui.spLoad})
+    m_ui.commandLine->setEnabled(!m_busy);
+    m_ui.commandLine->show();
+    m_ui.quickName->hide();
+    m_ui.buttonPanel->show();
+    for (QToolButton *sp : {m_ui.runButton, m_ui.contButton, m_ui.stopButton, m_ui.newButton, m_ui.uploadButton})
         sp->setEnabled(true);
-    m_ui.Mterm->show();
-    m_ui.MViev->hide();
-    m_ui.lbMac->hide();
+    m_ui.screen->show();
+    m_ui.viewer->hide();
+    m_ui.quickList->hide();
     if (!m_busy)
         restoreCaptions();
-    m_ui.edt->setFocus();
+    m_ui.commandLine->setFocus();
 }
 
-void Views::ShowQuickEditorMode()
+void Views::showQuickEditorMode()
 {
     setCaptions(kQuickEditorCaption, kQuickNameCaption);
-    m_ui.edt->hide();
-    m_ui.Mterm->hide();
+    m_ui.commandLine->hide();
+    m_ui.screen->hide();
     // Opened from the viewer's tab row, the viewer would share the area.
-    m_ui.MViev->hide();
-    m_ui.edtMac->show();
-    m_ui.lbMac->show();
-    m_ui.edtMac->setFocus();
-    m_ui.Panel3->hide();
+    m_ui.viewer->hide();
+    m_ui.quickName->show();
+    m_ui.quickList->show();
+    m_ui.quickName->setFocus();
+    m_ui.buttonPanel->hide();
 }
 
 bool Views::inTerminalView(const QWidget *w) const
 {
-    if (!w || !m_ui.Mterm->isVisible())
+    if (!w || !m_ui.screen->isVisible())
         return false;
-    return w == m_ui.Mterm || m_ui.Mterm->isAncestorOf(w) ||
-           (m_ui.edt->isVisible() && (w == m_ui.edt || m_ui.edt->isAncestorOf(w)));
+    return w == m_ui.screen || m_ui.screen->isAncestorOf(w) ||
+           (m_ui.commandLine->isVisible() && (w == m_ui.commandLine || m_ui.commandLine->isAncestorOf(w)));
 }
 
 void Views::setProgress(int percent)
@@ -236,7 +237,7 @@ void Views::setProgress(int percent)
     m_progress = percent;
     if (percent == 0) {
         m_progressTimer.stop();
-        m_ui.PB1->setValue(0);
+        m_ui.progress->setValue(0);
     } else if (!m_progressTimer.isActive()) {
         m_progressTimer.start(ProgressPeriodMs);
     }
@@ -248,28 +249,28 @@ void Views::setBusy(bool busy, const QString &notice)
         return;
     m_busy = busy;
     if (busy) {
-        m_ui.edt->setEnabled(false);
+        m_ui.commandLine->setEnabled(false);
         lockMenu();
-        m_ui.Mterm->setCursor(Qt::WaitCursor);
-        m_ui.Mterm->repaint();
-        m_ui.PB1->setGeometry(m_ui.Label1->geometry());
-        m_ui.PB1->setValue(0); // not where an earlier upload that failed left it
-        m_ui.PB1->show();
-        m_ui.Label1->hide();
-        m_ui.edt->showNotice(notice);
+        m_ui.screen->setCursor(Qt::WaitCursor);
+        m_ui.screen->repaint();
+        m_ui.progress->setGeometry(m_ui.commandCaption->geometry());
+        m_ui.progress->setValue(0); // not where an earlier upload that failed left it
+        m_ui.progress->show();
+        m_ui.commandCaption->hide();
+        m_ui.commandLine->showNotice(notice);
         return;
     }
-    m_ui.edt->setEnabled(true);
+    m_ui.commandLine->setEnabled(true);
     focusCommandLine();
     unlockMenu();
-    m_ui.Mterm->setCursor(Qt::PointingHandCursor);
-    m_ui.Mterm->repaint();
-    m_ui.Label1->show();
+    m_ui.screen->setCursor(Qt::PointingHandCursor);
+    m_ui.screen->repaint();
+    m_ui.commandCaption->show();
     m_progressTimer.stop();
-    m_ui.PB1->hide();
-    m_ui.MViev->hide();
-    m_ui.Mterm->show();
-    m_ui.edt->clearText();
+    m_ui.progress->hide();
+    m_ui.viewer->hide();
+    m_ui.screen->show();
+    m_ui.commandLine->clearText();
     focusCommandLine();
 }
 
@@ -277,15 +278,15 @@ void Views::focusCommandLine()
 {
     // An upload started from the quick-call editor finds the command line
     // hidden; the screen, shown again by the exit, takes the focus instead.
-    if (m_ui.edt->isVisibleTo(m_ui.form))
-        m_ui.edt->setFocus();
+    if (m_ui.commandLine->isVisibleTo(m_ui.window))
+        m_ui.commandLine->setFocus();
     else
-        m_ui.Mterm->setFocus();
+        m_ui.screen->setFocus();
 }
 
 void Views::lockMenu()
 {
-    m_ui.PM_Trm->setEnabled(false);
+    m_ui.terminalMenu->setEnabled(false);
     // A disabled menu cannot be opened, but shortcut keys of its commands
     // would still fire: every command goes off one by one.
     QList<QAction *> actions;
@@ -296,8 +297,8 @@ void Views::lockMenu()
                 collect(sub);
         }
     };
-    collect(m_ui.PM_Trm);
-    actions << m_ui.Mterm->actions();
+    collect(m_ui.terminalMenu);
+    actions << m_ui.screen->actions();
     for (QAction *a : actions) {
         if (!a->isEnabled())
             continue; // off for a reason of its own; stays off afterwards too
@@ -312,17 +313,50 @@ void Views::unlockMenu()
         if (a)
             a->setEnabled(true);
     m_lockedActions.clear();
-    m_ui.PM_Trm->setEnabled(true);
+    m_ui.terminalMenu->setEnabled(true);
 }
 
 void Views::layoutCommandLine()
 {
-    const QRect inner = m_ui.Panel2->contentsRect();
-    m_ui.Label1->setGeometry(inner.left(), inner.top(), inner.width(), m_ui.Label1->height());
-    const int labelBottom = m_ui.Label1->geometry().bottom() + 1;
-    const int top = m_ui.Label1->height() +
-                    (m_ui.Panel2->height() - m_ui.Label1->height() - m_ui.edt->height()) / 2;
-    m_ui.edt->setGeometry(1, std::max(top, labelBottom), m_ui.Panel2->width() - 2, m_ui.edt->height());
-    m_ui.edtMac->setGeometry(inner.left(), labelBottom, inner.width(), inner.bottom() + 1 - labelBottom);
-    m_ui.PB1->setGeometry(m_ui.Label1->geometry());
+    const QRect inner = m_ui.commandPanel->contentsRect();
+    m_ui.commandCaption->setGeometry(inner.left(), inner.top(), inner.width(), m_ui.commandCaption->height());
+    const int labelBottom = m_ui.commandCaption->geometry().bottom() + 1;
+    const int top = m_ui.commandCaption->height() +
+                    (m_ui.commandPanel->height() - m_ui.commandCaption->height() - m_ui.commandLine->height()) / 2;
+    m_ui.commandLine->setGeometry(1, std::max(top, labelBottom), m_ui.commandPanel->width() - 2, m_ui.commandLine->height());
+    m_ui.quickName->setGeometry(inner.left(), labelBottom, inner.width(), inner.bottom() + 1 - labelBottom);
+    m_ui.progress->setGeometry(m_ui.commandCaption->geometry());
+}
+
+QString Views::quickName() const
+{
+    return m_ui.quickName->text();
+}
+
+void Views::showQuickList(const QStringList &rows)
+{
+    m_ui.quickList->clear();
+    m_ui.quickList->addItems(rows);
+    m_ui.quickList->setCurrentRow(-1);
+}
+
+int Views::selectedQuickRow() const
+{
+    const QListWidgetItem *item = m_ui.quickList->currentItem();
+    return item && item->isSelected() ? m_ui.quickList->row(item) : -1;
+}
+
+void Views::showQuickItems(const QStringList &captions)
+{
+    for (int n = 0; n < 10; ++n) {
+        QAction *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("QC%1").arg(n));
+        if (n < captions.size())
+            item->setText(captions[n]);
+        item->setVisible(n < captions.size());
+    }
+}
+
+void Views::popupQuickMenu()
+{
+    m_ui.quickMenu->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The window's visible state: which view is shown, the speed buttons, the
-// two captions, the status bar with SavedStatus, and the busy look of an
-// upload. Collaborators reach it through StatusLine, WindowLook,
-// ViewerWindow and ScreenLines.
+// two captions, the status bar with savedStatus, the busy look of an upload
+// and the quick-call list. Collaborators reach it through StatusLine,
+// WindowLook, ViewerWindow, ScreenLines, SessionLogLook and QuickCallsView.
 #include "controls.h"
+#include "loader/quickcalls.h"
 #include "terminal/statusline.h"
 #include "viewer/viewerwindow.h"
 #include <QList>
@@ -23,7 +24,7 @@ inline const QString kQuickEditorCaption = QStringLiteral("Редактор бы
 inline const QString kQuickNameCaption = QStringLiteral("Имя быстрого вызова");
 
 class Views : public StatusLine, public WindowLook, public ViewerWindow, public ScreenLines,
-              public SessionLogLook
+              public SessionLogLook, public QuickCallsView
 {
 public:
     explicit Views(const Controls &ui);
@@ -42,8 +43,8 @@ public:
     void setWindowCaption(const QString &title) override;
 
     // ViewerWindow
-    void ShowViewerMode() override;
-    void ShowHelpMode(HelpEntry from) override;
+    void showViewerMode() override;
+    void showHelpMode(HelpEntry from) override;
     void hideSpeedButtons() override;
     void leaveViewer() override;
     // Selecting a tab from code does not run the tab control's change handler.
@@ -64,12 +65,17 @@ public:
     // the status texts never overwrite it; the menu item shows a check.
     void showSessionLog(const QString &path) override;
 
-    bool isBusy() const { return m_busy; }
+    // QuickCallsView
+    QString quickName() const override;
+    void showQuickList(const QStringList &rows) override;
+    int selectedQuickRow() const override;
+    void showQuickItems(const QStringList &captions) override;
+    void popupQuickMenu() override;
 
-    void ShowTerminalMode();
+    void showTerminalMode();
     // The quick-call editor: the name box in the command line's place, the
     // list in the screen's, no speed buttons.
-    void ShowQuickEditorMode();
+    void showQuickEditorMode();
     // True when w, the control a key went to, belongs to the terminal view
     // on show: the screen or the command line.
     bool inTerminalView(const QWidget *w) const;
@@ -77,7 +83,7 @@ public:
     void layoutCommandLine();
 
     // The status text kept while the help page covers it.
-    QString SavedStatus;
+    QString savedStatus;
 
 private:
     void lockMenu();
@@ -85,6 +91,7 @@ private:
     void focusCommandLine();
 
     Controls m_ui;
+    // The upload look is on; whether an upload runs is the session's to say.
     bool m_busy = false;
     // The gauge moves at most this often; each move repaints it.
     static constexpr int ProgressPeriodMs = 200;

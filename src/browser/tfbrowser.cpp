@@ -2,10 +2,9 @@
 #include "tfvidvar.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
-#include "terminal/linesender.h"
-#include "terminal/screentext.h"
+#include "terminal/statusline.h"
 #include "terminal/session.h"
-#include "terminal/terminalstate.h"
+#include "terminal/terminalsettings.h"
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -35,16 +34,11 @@ W *named(W *w, const char *name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
-
-// The answer sits three lines from the bottom; the line above it tells
-// whose answer it is.
-constexpr int kAnswerLines = 4;
 } // namespace
 
-TFBrowser::TFBrowser(TerminalState &state, ControllerSession &session, LineSender &sender,
-                     const ScreenText &screen, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), m_state(state), m_session(session), m_sender(sender), m_screen(screen),
-      m_dialogs(dialogs)
+TFBrowser::TFBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
+                     Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), m_settings(settings), m_session(session), m_status(status), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FBrowser"));
     setWindowTitle(kBrowserTitle);
@@ -108,7 +102,7 @@ void TFBrowser::buildControls()
 
 QString TFBrowser::varListPath() const
 {
-    return varformat::varListPath(m_state.DirBas);
+    return varformat::varListPath(m_settings.programFolder);
 }
 
 QStringList TFBrowser::entries() const
@@ -244,14 +238,6 @@ void TFBrowser::pmVidClick()
     FVidVar->run(m_dialogs);
 }
 
-QList<QByteArray> TFBrowser::screenBottom(int lines) const
-{
-    QList<QByteArray> out;
-    for (int n = std::min(lines, m_screen.lineCount()) - 1; n >= 0; --n)
-        out << m_screen.lineAnsiFromBottom(n);
-    return out;
-}
-
 void TFBrowser::setRefreshing(bool on)
 {
     m_refreshing = on;
@@ -276,12 +262,16 @@ void TFBrowser::pmUpdateClick()
     for (int row = 0; row < count && !m_stopRefresh; ++row) {
         const QByteArray name = varformat::varName(entry(row));
         const VarFormat format = m_formats.value(row, VarFormat::Dec);
-        // The echo is compared: a request that came back otherwise is told in
-        // the status bar, as the value below it is then not taken.
-        const bool sent = m_sender.SendOneStr(token, varformat::request(name, format), true, true, true);
+        // The value is taken from the reply to this very request. A request
+        // that came back otherwise is told in the status bar, as its answer
+        // may be another's.
+        const auto reply = m_session.typeLine(token, varformat::request(name, format),
+                                              {.waitForPrompt = true});
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())
             return;
-        setEntry(row, varformat::entryAfter(name, format, sent, screenBottom(kAnswerLines)));
+        if (!reply.ok())
+            m_status.setStatus(m_session.endText(reply.end));
+        setEntry(row, varformat::entryAfter(name, format, reply));
     }
 }

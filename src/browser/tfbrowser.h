@@ -1,7 +1,7 @@
 #pragma once
 // The variable browser: a list of program variables whose values are read
 // from the controller with "print " / "phb " requests and shown in the
-// format chosen for each entry. Created once at start and only hidden when
+// format chosen for each entry. Made when first opened and only hidden when
 // closed, so the entries and their formats last for the run. The names
 // offered for adding come from "VarList.var" in the program-file folder,
 // read again at every activation.
@@ -15,17 +15,16 @@ class QMenu;
 class QPushButton;
 class ControllerSession;
 class Dialogs;
-class LineSender;
-class ScreenText;
+class StatusLine;
 class TFVidVar;
-struct TerminalState;
+struct TerminalSettings;
 
 class TFBrowser : public QDialog
 {
     Q_OBJECT
 public:
-    TFBrowser(TerminalState &state, ControllerSession &session, LineSender &sender,
-              const ScreenText &screen, Dialogs &dialogs, QWidget *parent = nullptr);
+    TFBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
+              Dialogs &dialogs, QWidget *parent = nullptr);
     ~TFBrowser() override;
 
     // Runs the browser modally until the operator closes it; at once when
@@ -73,12 +72,10 @@ private:
     void setRefreshing(bool on);
     QByteArray entry(int row) const;
     void setEntry(int row, const QByteArray &ansi);
-    QList<QByteArray> screenBottom(int lines) const;
 
-    TerminalState &m_state;
+    TerminalSettings &m_settings;
     ControllerSession &m_session;
-    LineSender &m_sender;
-    const ScreenText &m_screen;
+    StatusLine &m_status;
     Dialogs &m_dialogs;
     varformat::VarFormats m_formats;
     bool m_refreshing = false;

@@ -77,25 +77,25 @@ QByteArray failedEntry(const QByteArray &name)
     return name + "= ?";
 }
 
-std::optional<QByteArray> answerOf(const QList<QByteArray> &screen, const QByteArray &sentRequest)
+std::optional<QByteArray> valueIn(const QByteArray &answer)
 {
-    // Bottom up: the prompt, the empty line before it, the answer, and the
-    // line holding the echo, which may follow an earlier prompt.
-    const qsizetype count = screen.size();
-    if (count < 4)
+    if (answer.size() < 5 || !answer.startsWith("\r\n") || !PromptScanner::endsWithPrompt(answer))
         return std::nullopt;
-    // The controller echoes the bytes sent, and the screen shows what it
-    // receives converted to the window code page.
-    if (!screen[count - 4].endsWith(codepage::oemToAnsi(sentRequest)))
+    // Bottom up: the prompt, the empty line before it, the value.
+    const QList<QByteArray> lines = answer.sliced(2, answer.size() - 5).split('\n');
+    if (lines.size() < 2)
         return std::nullopt;
-    return screen[count - 3];
+    QByteArray value = lines[lines.size() - 2];
+    if (value.endsWith('\r'))
+        value.chop(1);
+    return codepage::oemToAnsi(value);
 }
 
-QByteArray entryAfter(const QByteArray &name, VarFormat format, bool sent,
-                      const QList<QByteArray> &screen)
+QByteArray entryAfter(const QByteArray &name, VarFormat format,
+                      const ControllerSession::LineReply &reply)
 {
-    const auto answer = sent ? answerOf(screen, request(name, format)) : std::nullopt;
-    return answer ? decorate(name, format, *answer) : failedEntry(name);
+    const auto value = reply.ok() ? valueIn(reply.answer) : std::nullopt;
+    return value ? decorate(name, format, *value) : failedEntry(name);
 }
 
 QString varListPath(const QString &dirBas)

@@ -2,10 +2,10 @@
 // What the variable browser sends and shows. An entry of the browser's list
 // is a variable name, later "name= value"; each entry has a display format.
 // A value is read by typing a "print " or "phb " request into the controller
-// and taking its answer from the screen, where the controller's reply leaves
-// the echoed request, the value line, an empty line and the prompt ">".
-// All text is 8-bit: names and requests as typed, screen lines in the window
-// code page.
+// and taking it from the reply to that request: the end of the echoed line,
+// the value line, an empty line and the prompt ">". All text is 8-bit: names
+// and requests as typed, values in the window code page.
+#include "terminal/session.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -44,18 +44,16 @@ QByteArray decorate(const QByteArray &name, VarFormat format, const QByteArray &
 // The entry after a request that got no answer: "name= ?".
 QByteArray failedEntry(const QByteArray &name);
 
-// The answer to `sentRequest` on a screen (its lines oldest first; the last
-// four are enough): the line three from the bottom, provided the line just
-// above it ends with the request's echo, so it is this request's answer and
-// not a stale or unrelated line. nullopt otherwise, and when the screen
-// holds too few lines to have both.
-std::optional<QByteArray> answerOf(const QList<QByteArray> &screen, const QByteArray &sentRequest);
+// The value in the answer to a request, in the window code page. The
+// controller ends the echoed request's line, sends the value line and an
+// empty line, then its prompt; nullopt for an answer of any other shape.
+std::optional<QByteArray> valueIn(const QByteArray &answer);
 
-// The entry after one request of a refresh: decorated when the request was
-// sent and answered (a controller error line that answered it included),
-// the failed entry otherwise.
-QByteArray entryAfter(const QByteArray &name, VarFormat format, bool sent,
-                      const QList<QByteArray> &screen);
+// The entry after one request of a refresh: decorated when the request came
+// back as sent and its answer holds a value (a controller error line
+// included), the failed entry otherwise.
+QByteArray entryAfter(const QByteArray &name, VarFormat format,
+                      const ControllerSession::LineReply &reply);
 
 // The file of names offered for adding: "VarList.var" in the program-file
 // folder, joined to it by one separator (none added when the folder already

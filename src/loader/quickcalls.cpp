@@ -5,16 +5,8 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "terminal/statusline.h"
-#include "terminal/terminalstate.h"
-#include <QAction>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
 
 namespace {
-constexpr int kItemCount = 10;
-
 // Names are held in the window code page, paths as the file system spells
 // them.
 QString shown(const QuickEntry &entry)
@@ -36,22 +28,15 @@ bool isEnter(int key)
 }
 } // namespace
 
-QuickCalls::QuickCalls(TerminalState &state, const QString &fileName, UploadSources &sources,
-                       Dialogs &dialogs, OpenDialog &OP, WindowLook &look, const QuickControls &ui)
-    : m_state(state), m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_OP(OP),
-      m_look(look), m_ui(ui)
+QuickCalls::QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs,
+                       OpenDialog &OP, WindowLook &look, QuickCallsView &view)
+    : m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_OP(OP), m_look(look), m_view(view)
 {
-    for (int n = 0; n < kItemCount; ++n)
-        m_items << m_ui.Quick->findChild<QAction *>(QStringLiteral("QC%1").arg(n));
-    m_ui.edtMac->installEventFilter(this);
-    m_ui.lbMac->installEventFilter(this);
 }
 
 void QuickCalls::readFile()
 {
-    m_state.QuickFileName = m_file.path();
     m_file.read();
-    m_state.MacroCount = m_file.MacroCount();
     showList();
 }
 
@@ -62,9 +47,7 @@ void QuickCalls::writeFile()
     // made on the first write.
     if (!m_file.entries().isEmpty())
         QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
-    const bool written = m_file.write(&reason);
-    m_state.MacroCount = m_file.MacroCount();
-    if (!written)
+    if (!m_file.write(&reason))
         reportWriteFailure(reason);
 }
 
@@ -76,14 +59,15 @@ void QuickCalls::reportWriteFailure(const QString &reason)
 
 void QuickCalls::showList()
 {
-    m_ui.lbMac->clear();
+    QStringList rows;
     for (const QuickEntry &entry : m_file.entries())
-        m_ui.lbMac->addItem(shown(entry));
+        rows << shown(entry);
+    m_view.showQuickList(rows);
 }
 
-void QuickCalls::pmMacAddClick()
+void QuickCalls::addEntry()
 {
-    const QByteArray name = codepage::unicodeToAnsi(m_ui.edtMac->text());
+    const QByteArray name = codepage::unicodeToAnsi(m_view.quickName());
     if (const auto refusal = m_file.nameRefusal(name)) {
         m_dialogs.message(*refusal);
         return;
@@ -91,92 +75,58 @@ void QuickCalls::pmMacAddClick()
     // The open dialog as the operator left it: its last title and filter.
     if (!m_dialogs.openFile(m_OP))
         return;
-    const QuickEntry entry = QuickEntry::make(name, m_OP.FileName);
-    m_file.append(entry);
-    m_ui.lbMac->addItem(shown(entry));
+    m_file.append(QuickEntry::make(name, m_OP.FileName));
+    showList();
 }
 
-void QuickCalls::pmMacDelClick()
+void QuickCalls::removeSelected()
 {
-    const QListWidgetItem *item = m_ui.lbMac->currentItem();
-    if (!item || !item->isSelected())
+    const int row = m_view.selectedQuickRow();
+    if (row < 0)
         return;
-    const int row = m_ui.lbMac->row(item);
     QString reason;
     if (!m_file.removeAt(row, &reason)) {
         reportWriteFailure(reason);
         return;
     }
-    delete m_ui.lbMac->takeItem(row);
     // Nothing stays selected, so a second "Удалить" removes nothing more.
-    m_ui.lbMac->setCurrentRow(-1);
+    showList();
 }
 
-void QuickCalls::pmMacExitClick()
+void QuickCalls::leaveEditor()
 {
     m_look.showTerminal();
 }
 
-bool QuickCalls::edtMacKeyUp(int key)
+bool QuickCalls::nameKeyReleased(int key)
 {
     if (!isEnter(key))
         return false;
-    pmMacAddClick();
+    addEntry();
     return true;
 }
 
-bool QuickCalls::lbMacKeyUp(int key)
+bool QuickCalls::listKeyReleased(int key)
 {
     if (key != Qt::Key_F2)
         return false;
-    m_ui.pmMac->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
+    m_view.popupQuickMenu();
     return true;
 }
 
-void QuickCalls::QuickMeasureItem()
+void QuickCalls::updateMenuItems()
 {
-    const QList<QuickEntry> &entries = m_file.entries();
-    for (int n = 0; n < kItemCount; ++n) {
-        const bool used = n < entries.size();
-        if (used)
-            m_items[n]->setText(caption(entries[n]));
-        m_items[n]->setVisible(used);
-    }
+    QStringList captions;
+    for (const QuickEntry &entry : m_file.entries())
+        captions << caption(entry);
+    m_view.showQuickItems(captions);
 }
 
-void QuickCalls::QC0Click(int tag)
+void QuickCalls::uploadQuickCall(int number)
 {
-    if (tag < 0 || tag >= m_file.entries().size())
+    if (number < 0 || number >= m_file.entries().size())
         return;
     if (m_sources.refuseWhileBusy())
         return;
-    m_sources.uploadFile(m_file.entries()[tag].fileName(), kUploadInterrupted);
-}
-
-bool QuickCalls::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched != m_ui.edtMac && watched != m_ui.lbMac)
-        return false;
-    KeyPresses &pressed = watched == m_ui.edtMac ? m_edtMacPressed : m_lbMacPressed;
-    switch (e->type()) {
-    case QEvent::FocusOut:
-        pressed.clear();
-        return false;
-    case QEvent::KeyPress:
-        pressed.pressed(*static_cast<QKeyEvent *>(e));
-        return false;
-    case QEvent::KeyRelease:
-        break;
-    default:
-        return false;
-    }
-    const auto *k = static_cast<QKeyEvent *>(e);
-    if (!pressed.released(*k))
-        return false;
-    bool taken = false;
-    if (watched == m_ui.edtMac)
-        m_dialogs.guard([&] { taken = edtMacKeyUp(k->key()); });
-    else
-        m_dialogs.guard([&] { taken = lbMacKeyUp(k->key()); });
-    return taken;
+    m_sources.uploadFile(m_file.entries()[number].fileName(), kUploadInterrupted);
 }

@@ -1,50 +1,73 @@
 #pragma once
 // The upload engine: types a program into the controller line by line in
-// lock-step with its echo and prompt.
+// lock-step with its echo and prompt, and returns what came of it.
 #include "terminal/session.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 
-struct TerminalState;
 class StatusLine;
 class WindowLook;
-class Dialogs;
+
+// A line the controller answered with text, and that text.
+struct AnsweredLine
+{
+    QByteArray line;
+    QByteArray answer;
+};
+
+struct UploadResult
+{
+    enum class Outcome {
+        Done,    // every line went through
+        Stopped, // the operator stopped it between two lines
+        Failed,  // the controller or the port failed it
+        Refused, // nothing was sent: another exchange ran, or there was
+                 // nothing to send, and the status bar or a box said why
+    };
+    Outcome outcome = Outcome::Done;
+    bool resumed = false;  // the lines left by an earlier upload
+    qsizetype total = 0;   // lines to send, once prepared
+    qsizetype sent = 0;    // lines the controller took
+    // Why it failed: the session's text for how the exchange ended.
+    QString reason;
+    // Numbered lines the controller answered with text: it did not store them.
+    QList<AnsweredLine> rejected;
+    // Direct commands (lines without a number) and what they answered.
+    QList<AnsweredLine> answered;
+    // What did not get through, the line being sent first; kept for
+    // "Продолжить загрузку".
+    QList<QByteArray> left;
+    // The window is closing: nothing more is shown.
+    bool windowClosing = false;
+
+    bool done() const { return outcome == Outcome::Done; }
+};
 
 class Uploader
 {
 public:
-    Uploader(TerminalState &state, ControllerSession &session, StatusLine &status, WindowLook &look,
-             Dialogs &dialogs);
+    Uploader(ControllerSession &session, StatusLine &status, WindowLook &look);
 
-    // Uploads state.LoadLines, filled by the caller. A second upload, or one
-    // asked for while another exchange runs, is refused with a status text.
-    bool SendBuf();
+    // Prepares and uploads a program's lines (in the controller's code
+    // page). Refused, with a status text, while another exchange runs.
+    UploadResult upload(QList<QByteArray> lines);
+    // Uploads the lines an upload that ended early left, as they are: they
+    // were prepared once. The stop byte goes first, as for every upload: it
+    // drops a half-typed line.
+    UploadResult resume();
+    // The stop button and F8: once the lines go out, the upload ends after
+    // the line being sent. False before that (while the controller is asked
+    // to be ready, or with no upload), when a stop byte is what is wanted.
+    bool stop();
+    bool running() const;
 
-    // The lines an upload that ended early did not get through, the one that
-    // was being sent first. Any upload that starts drops them; one that ends
-    // early keeps what it did not send.
     bool canResume() const { return !m_left.isEmpty(); }
     const QList<QByteArray> &leftLines() const { return m_left; }
-    // Uploads the kept lines as they are (they were prepared once), after
-    // the stop byte as every upload: it drops a half-typed line.
-    bool resume();
     void dropLeftLines();
     // Told whether there is something to resume whenever that changes.
     void setOnResumable(std::function<void(bool)> f) { m_onResumable = std::move(f); }
-    // The receive handler while an upload runs: collects, shows nothing.
-    void CommReseiveLoad(const char *buffer, quint32 received);
-    // True from the call of SendBuf to its return.
-    bool running() const { return m_running; }
-
-    // A numbered line the controller answered with text, and that text.
-    struct Rejected
-    {
-        QByteArray line;
-        QByteArray answer;
-    };
-    const QList<Rejected> &rejected() const { return m_rejected; }
 
     // Comments cut and empty lines dropped, in place.
     static void prepareLines(QList<QByteArray> &lines);
@@ -56,30 +79,22 @@ public:
     static bool isNumbered(const QByteArray &line);
 
 private:
-    bool upload(QList<QByteArray> &lines, bool resumed);
+    UploadResult run(QList<QByteArray> &lines, bool resumed);
+    bool sendLines(const ControllerSession::Token &token, QList<QByteArray> &lines,
+                   UploadResult &result);
+    // One line; false, with the reason in the result, when it failed.
+    bool sendLine(const ControllerSession::Token &token, const QByteArray &line,
+                  UploadResult &result, QString *outcome);
     void setLeft(QList<QByteArray> lines);
-    void lockDown(qsizetype count, bool resumed);
-    void guardedExit(const QList<QByteArray> &lines);
 
-    bool handshake();
-    bool sendLines(QList<QByteArray> &lines, qsizetype count);
-    bool typeLine(const QByteArray &line, QString *outcome);
-    bool await(ControllerSession::Reply r);
-    bool succeed();
-    bool fail(const QString &status);
-    void reportRejected();
-
-    TerminalState &m_state;
     ControllerSession &m_session;
     StatusLine &m_status;
     WindowLook &m_look;
-    Dialogs &m_dialogs;
-    bool m_running = false;
-    // Part of a line went out and it was not taken: the controller holds a
+    bool m_sendingLines = false;
+    bool m_stopRequested = false;
+    // Part of a line went out and no prompt took it: the controller holds a
     // half-typed line that the next command would join.
-    bool m_midLine = false;
-    bool m_succeeded = false;
-    QList<Rejected> m_rejected;
+    bool m_halfTyped = false;
     QList<QByteArray> m_left;
     std::function<void(bool)> m_onResumable;
 };

@@ -1,11 +1,10 @@
 #include "uploadsources.h"
 #include "programtext.h"
-#include "uploader.h"
+#include "uploadreport.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "terminal/session.h"
 #include "terminal/statusline.h"
-#include "terminal/terminalstate.h"
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +13,7 @@
 
 namespace {
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
+const QString kFromClipboard = QStringLiteral("Загрузка из буфера обмена");
 const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
 const QString kOpenTitle = QStringLiteral("Открытие файла для загрузки");
 const QString kNoText = QStringLiteral("В буфере нет подходящего текста");
@@ -34,11 +34,16 @@ bool hasProgramExtension(const QString &path)
 }
 } // namespace
 
-UploadSources::UploadSources(TerminalState &state, ControllerSession &session, Uploader &uploader,
-                             Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look)
-    : m_state(state), m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP),
-      m_status(status), m_look(look)
+UploadSources::UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs,
+                             OpenDialog &OP, StatusLine &status, WindowLook &look)
+    : m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP), m_status(status),
+      m_look(look)
 {
+}
+
+QString UploadSources::fileCaption(const QString &path)
+{
+    return kLoadingFile + path;
 }
 
 bool UploadSources::refuseWhileBusy()
@@ -80,28 +85,42 @@ std::optional<QByteArray> UploadSources::readProgram(const QString &path)
     return programtext::withoutEndMarks(oem.bytes);
 }
 
-bool UploadSources::runUpload(QByteArray text, const QString &failText)
+UploadResult UploadSources::run(const QString &caption, const QString &failBox,
+                               const std::function<UploadResult()> &upload)
 {
-    m_state.LoadLines = std::make_unique<QList<QByteArray>>(programtext::splitLines(text));
-    // The lines own their bytes; the text is not needed through the upload.
-    text = QByteArray();
-    auto release = qScopeGuard([this] { m_state.LoadLines.reset(); });
-    const bool ok = m_uploader.SendBuf();
-    // A window that closes says nothing more.
-    if (!ok && !m_session.isShutdown())
-        m_dialogs.message(failText);
-    return ok;
+    m_look.setCaptions(caption, kLoadingCaption);
+    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
+    const UploadResult result = upload();
+    reportUpload(result, m_session, m_status, m_dialogs, failBox);
+    return result;
 }
 
-bool UploadSources::uploadFile(const QString &path, const QString &failText)
+UploadResult UploadSources::uploadText(QByteArray text, const QString &caption,
+                                       const QString &failBox)
 {
-    m_look.setCaptions(kLoadingFile + path, kLoadingCaption);
+    return run(caption, failBox, [&] {
+        QList<QByteArray> lines = programtext::splitLines(text);
+        // The lines own their bytes; the text is not needed through the upload.
+        text = QByteArray();
+        return m_uploader.upload(std::move(lines));
+    });
+}
+
+UploadResult UploadSources::uploadFile(const QString &path, const QString &failBox)
+{
+    // A box about an unreadable file shows under the caption that names it.
+    m_look.setCaptions(fileCaption(path), kLoadingCaption);
     auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
     auto text = readProgram(path);
-    return text && runUpload(std::move(*text), failText);
+    if (!text) {
+        UploadResult none;
+        none.outcome = UploadResult::Outcome::Refused;
+        return none;
+    }
+    return uploadText(std::move(*text), fileCaption(path), failBox);
 }
 
-void UploadSources::pmLoadFileClick()
+void UploadSources::uploadFromOpenDialog()
 {
     if (refuseWhileBusy())
         return;
@@ -111,7 +130,7 @@ void UploadSources::pmLoadFileClick()
     uploadFile(m_OP.FileName, kUploadEndedEarly);
 }
 
-void UploadSources::WMDropFiles(const QStringList &files)
+void UploadSources::uploadDropped(const QStringList &files)
 {
     // While an upload runs the window is not to be touched at all, not even
     // switched to the terminal view.
@@ -124,7 +143,7 @@ void UploadSources::WMDropFiles(const QStringList &files)
     m_look.showTerminal();
 }
 
-void UploadSources::N7Click()
+void UploadSources::uploadFromClipboard()
 {
     if (refuseWhileBusy())
         return;
@@ -144,22 +163,18 @@ void UploadSources::N7Click()
                               .arg(codepage::unmappableMessage(bad)));
         return;
     }
-    m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
-    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    runUpload(*oem, kUploadInterrupted);
+    uploadText(*oem, kFromClipboard, kUploadInterrupted);
 }
 
-void UploadSources::pmResumeClick()
+void UploadSources::resumeUpload()
 {
     if (refuseWhileBusy())
         return;
     const qsizetype left = m_uploader.leftLines().size();
     if (left == 0) {
-        m_uploader.resume(); // says there is nothing to resume
+        m_status.setStatus(QStringLiteral("Нет строк, оставшихся от прерванной загрузки"));
         return;
     }
-    m_look.setCaptions(QStringLiteral("Продолжение загрузки, строк: %1").arg(left), kLoadingCaption);
-    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    if (!m_uploader.resume() && !m_session.isShutdown())
-        m_dialogs.message(kUploadEndedEarly);
+    run(QStringLiteral("Продолжение загрузки, строк: %1").arg(left), kUploadEndedEarly,
+        [this] { return m_uploader.resume(); });
 }

@@ -3,11 +3,12 @@
 // the window, the clipboard; the quick calls go through uploadFile too.
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-struct TerminalState;
+#include "uploader.h"
+
 struct OpenDialog;
-class Uploader;
 class Dialogs;
 class ControllerSession;
 class StatusLine;
@@ -16,28 +17,35 @@ class WindowLook;
 class UploadSources
 {
 public:
-    UploadSources(TerminalState &state, ControllerSession &session, Uploader &uploader,
-                  Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look);
+    UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs, OpenDialog &OP,
+                  StatusLine &status, WindowLook &look);
 
-    void pmLoadFileClick();
-    void WMDropFiles(const QStringList &files);
-    void N7Click();
+    // "Загрузить файл" and F4: a file chosen in the open dialog.
+    void uploadFromOpenDialog();
+    // Files dropped on the window: the first, when it is a program file.
+    void uploadDropped(const QStringList &files);
+    void uploadFromClipboard();
     // "Продолжить загрузку": the lines an upload that ended early left.
-    void pmResumeClick();
+    void resumeUpload();
 
-    // Uploads a program file under the caption of its name; failText is the
-    // box shown when the upload ends early. False when nothing went through.
-    bool uploadFile(const QString &path, const QString &failText);
+    // Uploads a program file under the caption of its name; failBox is the
+    // box shown when the upload ends early.
+    UploadResult uploadFile(const QString &path, const QString &failBox);
+    // Uploads a program text (in the controller's code page) under a caption
+    // that names where it comes from.
+    UploadResult uploadText(QByteArray text, const QString &caption, const QString &failBox);
     // True, with a status text, while an upload or another exchange runs.
     bool refuseWhileBusy();
+
+    // "Загрузка файла: " and the file.
+    static QString fileCaption(const QString &path);
 
 private:
     // The file's program text; nullopt after a box that says why not.
     std::optional<QByteArray> readProgram(const QString &path);
-    // Fills LoadLines from text, uploads, shows failText on false, frees the lines.
-    bool runUpload(QByteArray text, const QString &failText);
+    UploadResult run(const QString &caption, const QString &failBox,
+                     const std::function<UploadResult()> &upload);
 
-    TerminalState &m_state;
     ControllerSession &m_session;
     Uploader &m_uploader;
     Dialogs &m_dialogs;

@@ -5,13 +5,13 @@
 #include "platform/dialogs.h"
 #include "platform/serialdevice.h"
 #include "terminal/statusline.h"
-#include "terminal/terminalstate.h"
+#include "terminal/terminalsettings.h"
 #include <QRegularExpression>
 
-PortCommands::PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
+PortCommands::PortCommands(TerminalSettings &settings, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                            StatusLine &status, WindowLook &look, QWidget *dialogParent,
                            PresentPortsSource presentPorts)
-    : m_state(state), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
+    : m_settings(settings), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
       m_dialogParent(dialogParent), m_presentPorts(std::move(presentPorts)), m_reconnect(std::make_unique<PortReconnect>(comm, status))
 {
     // Line values the driver turns down (at an opening or a change) are not
@@ -78,11 +78,11 @@ QString dirBasOfFolder(QString folder)
 void PortCommands::pmSetDirClick()
 {
     const auto folder =
-        m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), m_state.BrowseRoot);
+        m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), m_settings.folderChooserRoot);
     if (!folder)
         return;
-    m_state.DirBas = dirBasOfFolder(*folder);
-    m_OP.InitialDir = m_state.DirBas;
+    m_settings.programFolder = dirBasOfFolder(*folder);
+    m_OP.InitialDir = m_settings.programFolder;
 }
 
 void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &raiseException)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-struct TerminalState;
+struct TerminalSettings;
 struct OpenDialog;
 class TnrComm;
 class Dialogs;
@@ -21,7 +21,7 @@ class PortCommands
 public:
     // presentPorts is asked for the ports present when the port-number
     // dialog is first opened: asking the system is slow, a start does not.
-    PortCommands(TerminalState &state, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
+    PortCommands(TerminalSettings &settings, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                  StatusLine &status, WindowLook &look, QWidget *dialogParent,
                  PresentPortsSource presentPorts);
     ~PortCommands();
@@ -42,7 +42,7 @@ public:
     void windowClosing();
 
 private:
-    TerminalState &m_state;
+    TerminalSettings &m_settings;
     TnrComm &m_comm;
     Dialogs &m_dialogs;
     OpenDialog &m_OP;

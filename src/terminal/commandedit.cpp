@@ -18,7 +18,8 @@ public:
 };
 } // namespace
 
-CommandEdit::CommandEdit(QWidget *parent) : QComboBox(parent)
+CommandEdit::CommandEdit(QWidget *parent)
+    : QComboBox(parent), m_keyReleases(new OwnKeyReleases(this, OwnKeyReleases::Foreign::Drop))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -52,9 +53,18 @@ void CommandEdit::clearText()
         setEditText(QString());
 }
 
-QByteArray CommandEdit::ansiText() const
+void CommandEdit::showCleared()
 {
-    return codepage::unicodeToAnsi(currentText());
+    clearText();
+    repaint();
+}
+
+void CommandEdit::editText(const QString &t)
+{
+    setText(t);
+    if (isEnabled() && isVisible())
+        setFocus();
+    putCaretAtEnd();
 }
 
 void CommandEdit::putCaretAtEnd()
@@ -87,7 +97,6 @@ void CommandEdit::remember(const QString &t)
 
 void CommandEdit::keyPressEvent(QKeyEvent *e)
 {
-    m_pressed.pressed(*e);
     // Enter and F4 act on release; their press must not let the combo box
     // commit an entry or open its list on its own.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
@@ -97,23 +106,3 @@ void CommandEdit::keyPressEvent(QKeyEvent *e)
     QComboBox::keyPressEvent(e);
 }
 
-void CommandEdit::keyReleaseEvent(QKeyEvent *e)
-{
-    const auto mods = m_pressed.released(*e);
-    if (!mods) {
-        e->accept();
-        return;
-    }
-    bool handled = false;
-    emit keyReleased(e->key(), *mods, &handled);
-    if (handled)
-        e->accept();
-    else
-        QComboBox::keyReleaseEvent(e);
-}
-
-void CommandEdit::focusOutEvent(QFocusEvent *e)
-{
-    m_pressed.clear();
-    QComboBox::focusOutEvent(e);
-}

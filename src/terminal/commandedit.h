@@ -3,10 +3,11 @@
 // command history. Letters are forced to upper case as they are typed and
 // whenever the text is set, so what is read back is what is shown.
 #include <QByteArray>
+#include "commandtext.h"
 #include <QComboBox>
 #include "platform/keypresses.h"
 
-class CommandEdit : public QComboBox
+class CommandEdit : public QComboBox, public CommandText
 {
     Q_OBJECT
 public:
@@ -15,33 +16,29 @@ public:
 
     explicit CommandEdit(QWidget *parent = nullptr);
 
-    QString text() const { return currentText(); }
+    QString text() const override { return currentText(); }
     void setText(const QString &t);
-    void clearText();
+    void clearText() override;
+    void showCleared() override;
+    void editText(const QString &t) override;
     // Text the program shows in the (disabled) command line, such as the
     // upload notice: shown as written, not forced to upper case.
     void showNotice(const QString &t);
-    // The text in the window code page.
-    QByteArray ansiText() const;
     void putCaretAtEnd();
 
     QStringList history() const;
     // Moves t to the top of the history; at most HistorySize entries stay.
-    void remember(const QString &t);
+    void remember(const QString &t) override;
 
-signals:
-    // Emitted on the release of a key whose press this line saw (auto-repeat
+    // The release of a key whose press this line saw (auto-repeat
     // excluded), with the modifiers held at the press, before any default
-    // handling; set *handled to stop the
-    // default handling. A release whose press went elsewhere (the Enter that
-    // closed a dialog) is dropped.
-    void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
+    // handling. A release whose press went elsewhere (the Enter that closed
+    // a dialog) is dropped.
+    OwnKeyReleases &keyReleases() { return *m_keyReleases; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    KeyPresses m_pressed;
+    OwnKeyReleases *m_keyReleases;
 };

@@ -1,41 +1,36 @@
 #include "commandline.h"
-#include "commandedit.h"
-#include "linesender.h"
-#include "screen.h"
-#include "session.h"
+#include "commandtext.h"
 #include "statusline.h"
-#include "terminalstate.h"
 #include "platform/codepage.h"
-#include "platform/comm.h"
 #include "platform/dialogs.h"
+#include "platform/wait.h"
 #include <algorithm>
 
-CommandLine::CommandLine(TerminalState &state, ControllerSession &session, LineSender &sender,
-                         Dialogs &dialogs, CommandEdit &edt, StatusLine &status,
-                         CommandLineActions actions)
-    : m_state(state), m_session(session), m_sender(sender), m_dialogs(dialogs), m_edt(edt),
-      m_status(status), m_actions(std::move(actions))
+CommandLine::CommandLine(ControllerSession &session, Dialogs &dialogs, CommandText &commandText,
+                         StatusLine &status, CommandLineActions actions)
+    : m_session(session), m_dialogs(dialogs), m_commandText(commandText), m_status(status),
+      m_actions(std::move(actions))
 {
 }
 
-bool CommandLine::EdtKeyUp(int key, Qt::KeyboardModifiers shift)
+bool CommandLine::keyReleased(int key, Qt::KeyboardModifiers modifiers)
 {
-    const bool ctrl = shift & Qt::ControlModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
-    case Qt::Key_F9: spRunClick(); return true;
+    case Qt::Key_F9: sendRun(); return true;
     case Qt::Key_F1: if (m_actions.showHelp) m_actions.showHelp(); return true;
     case Qt::Key_Delete:
         if (!ctrl)
             return false;
-        m_edt.clearText();
+        m_commandText.clearText();
         return true;
     case Qt::Key_F4:
         if (m_actions.uploadFile)
             m_actions.uploadFile();
         return false;
     case Qt::Key_F8:
-        m_edt.clearText();
-        spStopClick();
+        m_commandText.clearText();
+        stop();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: sendCommandLine(); return true;
@@ -63,9 +58,9 @@ std::optional<QByteArray> CommandLine::toControllerText(const QString &text, QCh
 
 void CommandLine::sendCommandLine()
 {
-    const QString T = m_edt.text();
+    const QString typed = m_commandText.text();
     QChar bad;
-    const auto oem = toControllerText(T, &bad);
+    const auto oem = toControllerText(typed, &bad);
     if (!oem) {
         m_status.setStatus(
             QStringLiteral("Символ \"%1\" не передаётся контроллеру: команда не отправлена").arg(bad));
@@ -74,38 +69,50 @@ void CommandLine::sendCommandLine()
     const auto token = m_session.take(ControllerSession::Holder::Command);
     if (!token)
         return; // the command stays in the line, to be sent once the exchange ends
-    m_edt.clearText();
-    m_edt.repaint();
-    if (!T.isEmpty()) {
-        m_edt.remember(T);
-        m_status.setStatus(T);
+    m_commandText.showCleared();
+    if (!typed.isEmpty()) {
+        m_commandText.remember(typed);
+        m_status.setStatus(typed);
     }
-    m_sender.SendOneStr(token, *oem, true, false, false);
+    typeCommand(token, *oem);
+}
+
+ControllerSession::LineReply CommandLine::typeCommand(const ControllerSession::Token &token,
+                                                      const QByteArray &command)
+{
+    // A command refused during the wait, or text typed meanwhile, stays.
+    const QString typedBefore = m_commandText.text();
+    const ControllerSession::LineReply reply = m_session.typeLine(token, command, {});
+    if (m_commandText.text() == typedBefore)
+        m_commandText.clearText();
+    if (!reply.ok())
+        m_status.setStatus(m_session.endText(reply.end));
+    return reply;
 }
 
 void CommandLine::sendWord(const char *word)
 {
-    m_sender.sendCommand(QByteArray(word));
+    const auto token = m_session.take(ControllerSession::Holder::Command);
+    if (token)
+        typeCommand(token, QByteArray(word));
 }
 
-void CommandLine::spRunClick() { sendWord("run"); }
-void CommandLine::spContClick() { sendWord("cont"); }
-void CommandLine::spNewClick() { sendWord("new"); }
+void CommandLine::sendRun() { sendWord("run"); }
+void CommandLine::sendCont() { sendWord("cont"); }
+void CommandLine::sendNew() { sendWord("new"); }
 
-void CommandLine::spStopClick()
+void CommandLine::stop()
 {
-    if (m_state.Loading)
-        m_state.AbortLoad = true;
-    else
-        m_sender.sendStop();
+    if (!m_actions.stopUpload || !m_actions.stopUpload())
+        m_session.sendStop();
 }
 
 void CommandLine::breakSequence()
 {
     static const char breakBytes[] = {'\x00', '\xE8', '\xA0'};
     m_session.sendRaw(QByteArray(breakBytes, 3));
-    m_sender.Delay(50);
-    m_sender.sendStop();
+    delayMs(50);
+    m_session.sendStop();
     m_status.setStatus(QStringLiteral("Alt+C"));
 }
 
@@ -135,7 +142,7 @@ std::optional<QByteArray> CommandLine::parseRawBytes(const QString &text, QStrin
 
 void CommandLine::sendRawBytes()
 {
-    const QString text = m_edt.text();
+    const QString text = m_commandText.text();
     QString bad;
     const auto bytes = parseRawBytes(text, &bad);
     if (!bytes) {
@@ -145,21 +152,10 @@ void CommandLine::sendRawBytes()
         return;
     }
     m_session.sendRaw(*bytes);
-    m_edt.setText(text);
-    m_edt.setFocus();
-    m_edt.putCaretAtEnd();
+    m_commandText.editText(text);
 }
 
-void CommandLine::MtermClick(Screen &screen)
+void CommandLine::takeScreenLine(const QString &line)
 {
-    QListWidgetItem *item = screen.currentItem();
-    if (!item || !item->isSelected())
-        return;
-    m_edt.setText(item->text());
-    screen.clearSelection();
-    screen.setCurrentItem(nullptr);
-    screen.repaint();
-    if (m_edt.isEnabled() && m_edt.isVisible())
-        m_edt.setFocus();
-    m_edt.putCaretAtEnd();
+    m_commandText.editText(line);
 }

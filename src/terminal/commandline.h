@@ -1,45 +1,52 @@
 #pragma once
 // The keys of the command line, its history, the hot keys and the raw-byte
 // and break commands.
+#include "session.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
 
-struct TerminalState;
-class ControllerSession;
-class LineSender;
 class Dialogs;
-class CommandEdit;
+class CommandText;
 class StatusLine;
-class Screen;
 
 // What the command line asks of the rest of the window.
 struct CommandLineActions
 {
-    std::function<void()> showHelp;     // F1
-    std::function<void()> uploadFile;   // F4
-    std::function<void()> popupMenu;    // F2
+    std::function<void()> showHelp;   // F1
+    std::function<void()> uploadFile; // F4
+    std::function<void()> popupMenu;  // F2
+    // F8 and the stop button: true when an upload ran and now stops after
+    // its line; otherwise the stop byte goes out.
+    std::function<bool()> stopUpload;
 };
 
 class CommandLine
 {
 public:
-    CommandLine(TerminalState &state, ControllerSession &session, LineSender &sender,
-                Dialogs &dialogs, CommandEdit &edt, StatusLine &status, CommandLineActions actions);
+    CommandLine(ControllerSession &session, Dialogs &dialogs, CommandText &commandText,
+                StatusLine &status, CommandLineActions actions);
 
     // A key released in the command line; true when it was handled.
-    bool EdtKeyUp(int key, Qt::KeyboardModifiers shift);
+    bool keyReleased(int key, Qt::KeyboardModifiers modifiers);
 
     void sendCommandLine(); // Enter
-    void spRunClick();
-    void spContClick();
-    void spNewClick();
-    void spStopClick();     // also F8
+    void sendRun();
+    void sendCont();
+    void sendNew();
+    void stop();            // F8 and the stop button
     void breakSequence();   // Alt+C
     void sendRawBytes();    // F10
-    // A click on a screen line copies it into the command line.
-    void MtermClick(Screen &screen);
+    // A click on a screen line puts the line into the command line.
+    void takeScreenLine(const QString &line);
+
+    // Types one command, ended by CR, under the token: the controller's
+    // answer shows on the screen. The command line is emptied on the way
+    // out, unless the operator changed it meanwhile. A failure is told in
+    // the status bar.
+    ControllerSession::LineReply typeCommand(const ControllerSession::Token &token,
+                                             const QByteArray &command);
 
     // "1B/5B/41" -> the bytes; on a bad part, nullopt and *bad names it.
     static std::optional<QByteArray> parseRawBytes(const QString &text, QString *bad);
@@ -50,11 +57,9 @@ public:
 private:
     void sendWord(const char *word);
 
-    TerminalState &m_state;
     ControllerSession &m_session;
-    LineSender &m_sender;
     Dialogs &m_dialogs;
-    CommandEdit &m_edt;
+    CommandText &m_commandText;
     StatusLine &m_status;
     CommandLineActions m_actions;
 };

@@ -1,38 +1,27 @@
 #include "receivepath.h"
 #include "screen.h"
 #include "session.h"
-#include "terminalstate.h"
 #include "platform/codepage.h"
-#include <QTimer>
 
-ReceivePath::ReceivePath(TerminalState &state, ControllerSession &session, Screen &screen)
-    : m_state(state), m_session(session), m_screen(screen)
+ReceivePath::ReceivePath(ControllerSession &session, Screen &screen)
+    : m_session(session), m_screen(screen)
 {
-    m_session.setTerminalReceiver([this](const char *b, quint32 n) { CommAfterReceive(b, n); });
-    QObject::connect(&m_session, &ControllerSession::protectTimedOut, &m_screen,
-                     [this] { timProtectTimer(); });
+    m_session.setScreenFeed(this);
 }
 
-void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
+ReceivePath::~ReceivePath()
 {
-    QTimer *timer = m_session.timProtect();
-    if (timer->isActive())
-        timer->start();
-    QByteArray &rx = m_session.RxText;
-    // Between events the accumulator holds no CR LF, so only the new bytes
-    // with the two before them can form a prompt or a line end: a long
-    // unfinished line is never searched again from its start.
+    m_session.setScreenFeed(nullptr);
+}
+
+void ReceivePath::bytesReceived(QByteArrayView bytes, bool live)
+{
+    QByteArray &rx = m_unfinished;
+    // Between blocks the accumulator holds no CR LF, so only the new bytes
+    // with the one before them can end a line: a long unfinished line is
+    // never searched again from its start.
     const qsizetype old = rx.size();
-    rx.append(buffer, qsizetype(received));
-    if (rx.indexOf("\r\n>", qMax<qsizetype>(0, old - 2)) >= 0)
-        m_session.PromptSeen = true;
-    // A slow controller or adapter may hand over the line end and the mark
-    // in two reads, after the line loop took the line end away; the prompt
-    // is the same.
-    const QByteArrayView block(buffer, qsizetype(received));
-    if ((m_tail + block.first(qMin<qsizetype>(2, block.size())).toByteArray()).contains("\r\n>"))
-        m_session.PromptSeen = true;
-    m_tail = (m_tail + block.last(qMin<qsizetype>(2, block.size())).toByteArray()).right(2);
+    rx.append(bytes);
 
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -59,20 +48,20 @@ void ReceivePath::CommAfterReceive(const char *buffer, quint32 received)
         rx.remove(0, kLongestLine);
     }
     if (!lines.isEmpty())
-        addScreenLines(lines);
-    m_session.RxSeen = true;
+        addScreenLines(lines, live);
 }
 
-void ReceivePath::addScreenLines(const QList<QByteArray> &oem)
+void ReceivePath::addScreenLines(const QList<QByteArray> &oem, bool live)
 {
-    for (const QByteArray &line : oem)
-        m_session.tellReceived(line);
+    if (live)
+        for (const QByteArray &line : oem)
+            m_session.tellReceived(line);
     // Each line added takes out at most one old line once the screen holds
-    // more than ScreenLines, so it settles at ScreenLines + 1 lines. A block
+    // more than the capacity, so it settles at capacity + 1 lines. A block
     // that brings more lines than that shows only its last ones: the others
     // would leave the screen before it is painted.
     const qsizetype had = m_screen.lineCount();
-    const qsizetype capacity = qsizetype(m_state.ScreenLines) + 1;
+    const qsizetype capacity = qsizetype(m_capacity) + 1;
     const qsizetype added = oem.size();
     const qsizetype after = had >= capacity ? had : qMin(had + added, capacity);
     const qsizetype shown = qMin(added, after);
@@ -87,15 +76,25 @@ void ReceivePath::addScreenLines(const QList<QByteArray> &oem)
     m_screen.scrollToBottom();
 }
 
-void ReceivePath::timProtectTimer()
+void ReceivePath::replyQuiet()
 {
-    const QByteArray &rx = m_session.RxText;
-    if (!rx.isEmpty() && m_screen.lineCount() > 0)
-        m_screen.setLastLine(m_screen.lastLineAnsi() + codepage::oemToAnsi(rx));
+    if (!m_unfinished.isEmpty() && m_screen.lineCount() > 0)
+        m_screen.setLastLine(m_screen.lastLineAnsi() + codepage::oemToAnsi(m_unfinished));
+}
+
+void ReceivePath::dropUnfinishedLine()
+{
+    m_unfinished.clear();
+}
+
+void ReceivePath::setCapacity(int lines)
+{
+    m_capacity = lines;
+    trimScreen();
 }
 
 void ReceivePath::trimScreen()
 {
-    if (m_screen.lineCount() > m_state.ScreenLines)
-        m_screen.removeFirst(m_screen.lineCount() - m_state.ScreenLines);
+    if (m_screen.lineCount() > m_capacity)
+        m_screen.removeFirst(m_screen.lineCount() - m_capacity);
 }

@@ -1,37 +1,40 @@
 #pragma once
-// Turns the bytes the controller sends into screen lines and raises the
-// flags by which the senders know that an echo, a prompt or nothing came.
+// Turns the bytes the controller sends into screen lines. It keeps the
+// bytes of an unfinished line and nothing of the exchange: whether an echo
+// or a prompt came is the session's business.
+#include "screenfeed.h"
 #include <QByteArray>
 #include <QList>
 
-struct TerminalState;
 class ControllerSession;
 class Screen;
 
-class ReceivePath
+class ReceivePath : public ScreenFeed
 {
 public:
-    // Becomes the session's terminal receive handler.
-    ReceivePath(TerminalState &state, ControllerSession &session, Screen &screen);
+    // Becomes the session's screen feed.
+    ReceivePath(ControllerSession &session, Screen &screen);
+    ~ReceivePath() override;
 
-    // The terminal's receive handler.
-    void CommAfterReceive(const char *buffer, quint32 received);
-    // The protection timer rang: shows an unfinished last line.
-    void timProtectTimer();
-    // Removes oldest lines until at most ScreenLines remain.
-    void trimScreen();
+    void bytesReceived(QByteArrayView bytes, bool live) override;
+    void replyQuiet() override;
+    void dropUnfinishedLine() override;
 
-    // The longest line kept unfinished in RxText; a longer one is shown in
-    // parts of this size.
+    // How many lines the screen keeps; the window sets it from its height.
+    void setCapacity(int lines);
+    int capacity() const { return m_capacity; }
+
+    // The longest line kept unfinished; a longer one is shown in parts of
+    // this size.
     static constexpr qsizetype kLongestLine = 1024;
 
 private:
-    void addScreenLines(const QList<QByteArray> &oem);
+    void addScreenLines(const QList<QByteArray> &oem, bool live);
+    void trimScreen();
 
-    TerminalState &m_state;
     ControllerSession &m_session;
     Screen &m_screen;
-    // The last bytes of the block before: the line loop takes a prompt's
-    // line end away before its mark comes in a block of its own.
-    QByteArray m_tail;
+    int m_capacity = 0;
+    // The bytes of the line still coming, in the controller's code page.
+    QByteArray m_unfinished;
 };

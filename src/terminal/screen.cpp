@@ -103,12 +103,6 @@ QByteArray Screen::lastLineAnsi() const
     return count() ? codepage::unicodeToAnsi(item(count() - 1)->text()) : QByteArray();
 }
 
-QByteArray Screen::lineAnsiFromBottom(int n) const
-{
-    const QListWidgetItem *it = item(count() - 1 - n);
-    return (n >= 0 && it) ? codepage::unicodeToAnsi(it->text()) : QByteArray();
-}
-
 void Screen::addLines(const QList<QByteArray> &ansi)
 {
     QStringList text;

@@ -2,14 +2,13 @@
 // The terminal screen: one row per received line, oldest first. Rows are
 // exactly RowHeight pixels, so the capacity the window computes from its
 // height is what the operator sees.
-#include "screentext.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QStringList>
 #include <QTimer>
 
-class Screen : public QListWidget, public ScreenText
+class Screen : public QListWidget
 {
     Q_OBJECT
 public:
@@ -18,7 +17,7 @@ public:
 
     explicit Screen(QWidget *parent = nullptr);
 
-    int lineCount() const override { return count(); }
+    int lineCount() const { return count(); }
     QString line(int i) const;
     QStringList lines() const;
     // Appends a line given in the window code page.
@@ -27,8 +26,6 @@ public:
     // Appends lines given in the window code page, all in one go.
     void addLines(const QList<QByteArray> &ansi);
     void removeFirst(int n = 1);
-    QByteArray lineAnsiFromBottom(int n) const override;
-    void clear() override { QListWidget::clear(); }
 
     // Lines that come faster than this are painted together.
     static constexpr int PaintPeriodMs = 20;

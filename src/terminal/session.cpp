@@ -1,4 +1,5 @@
 #include "session.h"
+#include "screenfeed.h"
 #include "sessionobserver.h"
 #include "statusline.h"
 #include "platform/comm.h"
@@ -17,6 +18,22 @@ bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
     return true;
 }
 
+QList<QByteArray> ControllerSession::LineReply::answerLines() const
+{
+    QByteArray text = answer;
+    if (text.startsWith("\r\n"))
+        text.remove(0, 2);
+    if (PromptScanner::endsWithPrompt(text))
+        text.chop(3);
+    if (text.isEmpty())
+        return {};
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
 ControllerSession::ControllerSession(TnrComm &comm, StatusLine &status, QObject *parent)
     : QObject(parent), m_comm(comm), m_status(status), m_timer(new QTimer(this))
 {
@@ -26,6 +43,7 @@ ControllerSession::ControllerSession(TnrComm &comm, StatusLine &status, QObject 
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &ControllerSession::onTimer);
     m_comm.setOnAfterReceive([this](TnrComm *, const char *b, quint32 n) { deliver(b, n); });
+    connect(&m_comm, &TnrComm::activeChanged, this, &ControllerSession::portOpenChanged);
 }
 
 ControllerSession::~ControllerSession()
@@ -44,8 +62,13 @@ ControllerSession::Token &ControllerSession::Token::operator=(Token &&o) noexcep
 
 void ControllerSession::Token::release()
 {
-    if (m_session)
-        std::exchange(m_session, nullptr)->m_holder = Holder::None;
+    if (!m_session)
+        return;
+    ControllerSession *s = std::exchange(m_session, nullptr);
+    s->m_holder = Holder::None;
+    // Whatever the exchange was, what comes now is for the screen.
+    s->m_shown = true;
+    s->m_periodFromLastByte = true;
 }
 
 ControllerSession::Token ControllerSession::take(Holder who)
@@ -65,90 +88,150 @@ QString ControllerSession::refusalText() const
     return m_holder == Holder::Upload ? kUploadBusyText : kBusyText;
 }
 
-void ControllerSession::setTerminalReceiver(Receiver r)
-{
-    m_terminalReceiver = std::move(r);
-    m_receiver = m_terminalReceiver;
-}
-
-void ControllerSession::useReceiver(Receiver r)
-{
-    m_receiver = std::move(r);
-}
-
-void ControllerSession::restoreTerminalReceiver()
-{
-    m_receiver = m_terminalReceiver;
-}
-
-void ControllerSession::replay(const QByteArray &bytes)
-{
-    if (!m_terminalReceiver || bytes.isEmpty())
-        return;
-    const bool was = std::exchange(m_replaying, true);
-    auto back = qScopeGuard([&] { m_replaying = was; });
-    m_terminalReceiver(bytes.constData(), quint32(bytes.size()));
-}
-
 void ControllerSession::deliver(const char *buffer, quint32 received)
 {
-    if (m_restartOnBytes && m_timer->isActive())
+    const QByteArrayView block(buffer, qsizetype(received));
+    if (m_periodFromLastByte && m_timer->isActive())
         m_timer->start();
-    if (m_receiver)
-        m_receiver(buffer, received);
+    if (m_collecting) {
+        m_reply.append(block);
+        m_byteCame = true;
+        if (m_promptScanner.feed(block))
+            m_promptCame = true;
+    }
+    if (m_shown && m_screen)
+        m_screen->bytesReceived(block, true);
 }
 
 void ControllerSession::onTimer()
 {
     m_timer->stop();
-    ProtectTimeout = true;
-    emit protectTimedOut();
+    m_quiet = true;
+    if (m_shown && m_screen)
+        m_screen->replyQuiet();
 }
 
-ControllerSession::Reply ControllerSession::exchange(const QByteArray &bytes, Await what)
+void ControllerSession::beginReply(bool shown, ScreenLine line)
 {
-    return wait(bytes, what, false);
+    m_shown = shown;
+    m_periodFromLastByte = shown;
+    m_collecting = true;
+    m_reply.clear();
+    m_promptScanner.reset();
+    if (m_screen && shown && line == ScreenLine::New)
+        m_screen->dropUnfinishedLine();
 }
 
-ControllerSession::Reply ControllerSession::exchangeWhileTalking(const QByteArray &bytes, Await what)
+void ControllerSession::endReply()
 {
-    return wait(bytes, what, true);
+    m_collecting = false;
+    m_reply.clear();
 }
 
-ControllerSession::Reply ControllerSession::wait(const QByteArray &bytes, Await what,
-                                                 bool silenceBetweenBytes)
+ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, const Wait &wait)
 {
     if (m_shutdown)
-        return Reply::Shutdown;
+        return End::Shutdown;
     if (!m_comm.Active())
-        return Reply::PortClosed;
-    bool &flag = what == Await::Byte ? RxSeen : PromptSeen;
+        return End::PortClosed;
+    bool &flag = wait.what == Await::Byte ? m_byteCame : m_promptCame;
     flag = false;
-    ProtectTimeout = false;
-    m_restartOnBytes = silenceBetweenBytes;
-    auto plain = qScopeGuard([this] { m_restartOnBytes = false; });
+    m_quiet = false;
+    m_periodFromLastByte = wait.periodFromLastByte;
     m_timer->start();
+    // Stopped on every way out, an error raised in the wait included.
+    auto stopTimer = qScopeGuard([this] { m_timer->stop(); });
     m_comm.SendString(bytes);
-    waitUntil([&] { return flag || ProtectTimeout || m_shutdown || !m_comm.Active(); });
-    m_timer->stop();
+    waitUntil([&] { return flag || m_quiet || m_shutdown || !m_comm.Active(); });
     if (flag)
-        return Reply::Arrived;
+        return End::Answered;
     if (m_shutdown)
-        return Reply::Shutdown;
+        return End::Shutdown;
     if (!m_comm.Active())
-        return Reply::PortLost;
-    return Reply::TimedOut;
+        return End::PortLost;
+    return End::NoAnswer;
 }
 
-void ControllerSession::sendArmed(const QByteArray &bytes)
+ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QByteArray &line,
+                                                         const LineOptions &options)
 {
-    if (m_shutdown)
-        return;
-    RxSeen = false;
-    PromptSeen = false;
-    ProtectTimeout = false;
-    m_timer->start();
-    m_comm.SendString(bytes);
+    LineReply reply;
+    if (m_shutdown) {
+        reply.end = End::Shutdown;
+        return reply;
+    }
+    m_comm.PurgeIn();
+    beginReply(options.showOnScreen, ScreenLine::New);
+    auto done = qScopeGuard([this] { endReply(); });
+    if (!m_comm.Active()) {
+        reply.end = End::PortClosed;
+        return reply;
+    }
+    if (options.showOnScreen)
+        tellCommand(line, options.endWithCr);
+
+    const Wait eachByte{Await::Byte, options.showOnScreen};
+    for (char byte : line) {
+        reply.end = exchange(QByteArray(1, byte), eachByte);
+        // Once a byte went out, the controller may hold part of the line;
+        // without the port nothing more can be sent to drop it.
+        reply.halfTyped = reply.end != End::PortLost && reply.end != End::PortClosed
+                          && reply.end != End::Shutdown;
+        if (!reply.ok()) {
+            reply.echo = m_reply;
+            return reply;
+        }
+    }
+    // Each wait only counts an arrival; whether the controller got the line
+    // as written shows in what it echoed. Echo and line are both in the
+    // controller's code page, so they are compared as they are.
+    reply.echo = m_reply;
+    reply.echoMatches = sameIgnoringLatinCase(reply.echo, line);
+    if (!reply.echoMatches && options.stopAtWrongEcho) {
+        reply.end = End::EchoWrong;
+        return reply;
+    }
+    if (!options.endWithCr)
+        return reply;
+
+    m_reply.clear();
+    m_promptScanner.reset();
+    if (!options.waitForPrompt) {
+        // The timer rings after the answer's last byte and shows an
+        // unfinished last line; the command does not wait for it.
+        m_quiet = false;
+        m_periodFromLastByte = true;
+        m_timer->start();
+        m_comm.SendString(QByteArrayLiteral("\r"));
+        reply.halfTyped = false;
+        return reply;
+    }
+    reply.end = exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
+    reply.answer = m_reply;
+    reply.promptCame = reply.ok();
+    if (reply.ok() || reply.end == End::PortLost || reply.end == End::Shutdown)
+        reply.halfTyped = false;
+    if (reply.ok() && !reply.echoMatches)
+        reply.end = End::EchoWrong;
+    return reply;
+}
+
+ControllerSession::End ControllerSession::stopAndAwaitPrompt(const Token &)
+{
+    m_comm.PurgeIn();
+    beginReply(false, ScreenLine::New);
+    auto done = qScopeGuard([this] { endReply(); });
+    return exchange(QByteArray(1, StopByte), Wait{Await::Prompt, false});
+}
+
+ControllerSession::Listing ControllerSession::readUntilPrompt(const Token &, const QByteArray &bytes)
+{
+    beginReply(true, ScreenLine::Continued);
+    auto done = qScopeGuard([this] { endReply(); });
+    Listing listing;
+    listing.end = exchange(bytes, Wait{Await::Prompt, true});
+    listing.received = m_reply;
+    return listing;
 }
 
 void ControllerSession::sendStop()
@@ -168,9 +251,15 @@ void ControllerSession::sendRaw(const QByteArray &bytes)
     m_comm.SendBlock(bytes.constData(), int(bytes.size()));
 }
 
+void ControllerSession::showAgain(const QByteArray &bytes)
+{
+    if (m_screen && !bytes.isEmpty())
+        m_screen->bytesReceived(bytes, false);
+}
+
 void ControllerSession::tellReceived(const QByteArray &line)
 {
-    if (m_observer && !m_replaying)
+    if (m_observer)
         m_observer->lineReceived(line);
 }
 
@@ -192,11 +281,6 @@ void ControllerSession::tellUploadNote(const QString &text)
         m_observer->uploadNote(text);
 }
 
-void ControllerSession::disarm()
-{
-    m_timer->stop();
-}
-
 QString ControllerSession::portText() const
 {
     const QString path = m_comm.devicePath();
@@ -204,14 +288,15 @@ QString ControllerSession::portText() const
                           : QStringLiteral("%1 (%2)").arg(m_comm.deviceName(), path);
 }
 
-QString ControllerSession::replyText(Reply r) const
+QString ControllerSession::endText(End end) const
 {
-    switch (r) {
-    case Reply::Arrived: return {};
-    case Reply::TimedOut: return QStringLiteral("Контроллер не ответил");
-    case Reply::PortClosed: return QStringLiteral("Com порт %1 не открыт").arg(portText());
-    case Reply::PortLost: return QStringLiteral("Com порт %1 потерян").arg(portText());
-    case Reply::Shutdown: return QStringLiteral("Окно терминала закрывается");
+    switch (end) {
+    case End::Answered: return {};
+    case End::EchoWrong: return QStringLiteral("Ошибка приема/передачи");
+    case End::NoAnswer: return QStringLiteral("Контроллер не ответил");
+    case End::PortClosed: return QStringLiteral("Com порт %1 не открыт").arg(portText());
+    case End::PortLost: return QStringLiteral("Com порт %1 потерян").arg(portText());
+    case End::Shutdown: return QStringLiteral("Окно терминала закрывается");
     }
     return {};
 }

@@ -1,46 +1,35 @@
 #pragma once
-// The exchange with the controller: the reply state its receive handlers
-// fill, the protection timer, the receive-handler slot, the busy token and
-// the one wait that every sender uses. One object per window.
+// The exchange with the controller. The session owns the protocol: the one
+// echo loop, the one prompt scanner, the reply timer and the busy token.
+// Callers take the token, make a call and get back how it ended with what
+// the controller said; nobody else sees the reply state.
+#include "promptscanner.h"
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <functional>
-#include <optional>
 #include <utility>
 
 class TnrComm;
 class QTimer;
 class StatusLine;
 class SessionObserver;
+class ScreenFeed;
 
 class ControllerSession : public QObject
 {
     Q_OBJECT
 public:
-    using Receiver = std::function<void(const char *buffer, quint32 received)>;
-
     // What holds the busy token; a refusal says what it waits for.
     enum class Holder { None, Command, Upload, Refresh, Listing };
-    // How a wait ended.
-    enum class Reply { Arrived, TimedOut, PortClosed, PortLost, Shutdown };
-    enum class Await { Byte, Prompt };
+    // How an exchange ended.
+    enum class End { Answered, EchoWrong, NoAnswer, PortClosed, PortLost, Shutdown };
 
     static constexpr char StopByte = 0x03;
     static constexpr int ReplyTimeoutMs = 500;
 
     ControllerSession(TnrComm &comm, StatusLine &status, QObject *parent = nullptr);
     ~ControllerSession() override;
-
-    // Reply state: bytes received and not yet consumed, and the flags the
-    // receive handlers raise.
-    QByteArray RxText;
-    bool RxSeen = false;
-    bool PromptSeen = false;
-    bool ProtectTimeout = false;
-
-    QTimer *timProtect() const { return m_timer; }
-    TnrComm &comm() { return m_comm; }
 
     // One exchange at a time. A token is held for the whole of an exchange
     // and gives the session back on every way out, exceptions included.
@@ -64,46 +53,78 @@ public:
     // An empty token, after a status text that says why, while another
     // exchange runs.
     Token take(Holder who);
+    // The one busy state of the window: F8, the quick calls, the close
+    // question, the refresh and the listing all ask it.
     bool busy() const { return m_holder != Holder::None; }
     Holder holder() const { return m_holder; }
     QString refusalText() const;
 
-    // The receive handler of the terminal (the screen); an upload puts its
-    // own in place for a while. The one in place gets every received block.
-    void setTerminalReceiver(Receiver r);
-    void useReceiver(Receiver r);
-    void restoreTerminalReceiver();
-    // Hands bytes to the terminal's receive handler as if they had come.
-    void replay(const QByteArray &bytes);
+    struct LineOptions
+    {
+        bool endWithCr = true;
+        // After the CR, wait for the prompt; otherwise the CR goes out and
+        // the reply timer rings after the answer's last byte.
+        bool waitForPrompt = false;
+        // An echo other than the line ends the exchange before its CR.
+        bool stopAtWrongEcho = false;
+        // The echo and the answer go to the screen, and the line to the
+        // session log as a command. A silent exchange (the upload) waits a
+        // fixed period for each reply; a shown one waits from the last byte.
+        bool showOnScreen = true;
+    };
+    struct LineReply
+    {
+        End end = End::Answered;
+        QByteArray echo;   // what came back while the line's bytes went out
+        QByteArray answer; // what came after the CR, the prompt included
+        bool echoMatches = false; // Latin letters in either case
+        bool promptCame = false;
+        // Some of the line reached the controller and no prompt took it:
+        // the controller holds a half line that the next command would join.
+        bool halfTyped = false;
+        bool ok() const { return end == End::Answered; }
+        // The answer's lines: the echo's line end before them and the
+        // prompt after them cut off.
+        QList<QByteArray> answerLines() const;
+    };
+    // Types one line (in the controller's code page) byte by byte, each
+    // byte in lock-step with its echo.
+    LineReply typeLine(const Token &token, const QByteArray &line, const LineOptions &options);
+    // The stop byte, then the prompt: the controller is ready for a program.
+    // Bytes waiting from before are dropped first, so an old prompt cannot
+    // pass for the answer.
+    End stopAndAwaitPrompt(const Token &token);
+    struct Listing
+    {
+        End end = End::Answered;
+        QByteArray received;
+        bool ok() const { return end == End::Answered; }
+    };
+    // Sends bytes and collects the answer until the prompt, as long as the
+    // controller keeps talking: every block starts a fresh reply period. The
+    // answer shows on the screen as it comes.
+    Listing readUntilPrompt(const Token &token, const QByteArray &bytes);
 
-    // The wait: a fresh reply period, the awaited flag cleared, the bytes
-    // sent, then events processed until the flag rises, the controller stays
-    // silent for ReplyTimeoutMs, the port goes away or the window closes.
-    // An answer that came counts even when the timer rang after it.
-    Reply exchange(const QByteArray &bytes, Await what);
-    // The same wait for an answer of any length, such as a listing: every
-    // block that arrives starts a fresh reply period, so the wait fails only
-    // when the controller stays silent for ReplyTimeoutMs between bytes.
-    Reply exchangeWhileTalking(const QByteArray &bytes, Await what);
-    // Sends and leaves the timer running without waiting: it rings after the
-    // answer's last byte and shows an unfinished last line.
-    void sendArmed(const QByteArray &bytes);
+    // Bytes that go out at once, whatever holds the token.
     void sendStop();
-    // Bytes that go out as they are, with no wait (break sequence, raw bytes).
     void sendRaw(const QByteArray &bytes);
-    void disarm();
+
+    // The screen's receive path; none in a bare session.
+    void setScreenFeed(ScreenFeed *feed) { m_screen = feed; }
+    // Lines shown as if the controller sent them again (an upload's
+    // rejected lines); the session log was told of them already.
+    void showAgain(const QByteArray &bytes);
 
     // Who watches the exchange (the session log); nobody by default. The
     // tell... calls pass what happens on to it, and do nothing without one.
     void setObserver(SessionObserver *o) { m_observer = o; }
     SessionObserver *observer() const { return m_observer; }
     void tellReceived(const QByteArray &line);
-    void tellCommand(const QByteArray &text, bool withCr);
     void tellUploadLine(const QByteArray &line, const QString &outcome);
     void tellUploadNote(const QString &text);
 
-    // What a failed wait means, for the status bar.
-    QString replyText(Reply r) const;
+    // One text for each way an exchange fails; empty for Answered.
+    QString endText(End end) const;
     // "COM2 (/dev/ttyS1)"
     QString portText() const;
 
@@ -111,26 +132,51 @@ public:
     void shutdown();
     bool isShutdown() const { return m_shutdown; }
 
+    // The reply timer, seen by tests: it runs only while a reply is due.
+    const QTimer *replyTimer() const { return m_timer; }
+
 signals:
-    // The timer rang: ReplyTimeoutMs without a byte while it ran.
-    void protectTimedOut();
+    // The port opened or closed, however that came about.
+    void portOpenChanged(bool open);
 
 private:
+    enum class Await { Byte, Prompt };
+    struct Wait
+    {
+        Await what = Await::Byte;
+        bool periodFromLastByte = true;
+    };
     void onTimer();
     void deliver(const char *buffer, quint32 received);
-    Reply wait(const QByteArray &bytes, Await what, bool silenceBetweenBytes);
+    // The one wait: a fresh reply period, the bytes sent, then events
+    // processed until what is awaited comes, the controller stays silent
+    // for a reply period, the port goes away or the window closes. An answer
+    // that came counts even when the timer rang after it.
+    End exchange(const QByteArray &bytes, const Wait &wait);
+    // Starts collecting the reply to an exchange anew. A new line typed
+    // starts a screen line of its own; a listing goes on after its echo.
+    enum class ScreenLine { New, Continued };
+    void beginReply(bool shown, ScreenLine line);
+    void endReply();
+    void tellCommand(const QByteArray &text, bool withCr);
 
     TnrComm &m_comm;
     StatusLine &m_status;
     QTimer *m_timer;
-    Receiver m_terminalReceiver;
-    Receiver m_receiver;
+    ScreenFeed *m_screen = nullptr;
+    SessionObserver *m_observer = nullptr;
     Holder m_holder = Holder::None;
     bool m_shutdown = false;
-    bool m_restartOnBytes = false;
-    SessionObserver *m_observer = nullptr;
-    // Lines shown again through the terminal receiver were told when they came.
-    bool m_replaying = false;
+
+    // The reply state of the exchange that runs; private to the session.
+    bool m_collecting = false;
+    bool m_shown = true;
+    bool m_periodFromLastByte = true;
+    QByteArray m_reply;
+    PromptScanner m_promptScanner;
+    bool m_byteCame = false;
+    bool m_promptCame = false;
+    bool m_quiet = false;
 };
 
 // Latin A-Z equal to a-z, every other byte compared exactly.

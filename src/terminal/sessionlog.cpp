@@ -1,7 +1,7 @@
 #include "sessionlog.h"
 #include "session.h"
 #include "statusline.h"
-#include "terminalstate.h"
+#include "terminalsettings.h"
 #include "platform/codepage.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
@@ -23,13 +23,13 @@ void appendHex(QByteArray &out, char c)
 }
 } // namespace
 
-SessionLog::SessionLog(TerminalState &state, ControllerSession &session, Dialogs &dialogs,
+SessionLog::SessionLog(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
                        StatusLine &status, SessionLogLook &look, QObject *parent)
-    : QObject(parent), m_state(state), m_session(session), m_dialogs(dialogs), m_status(status),
+    : QObject(parent), m_settings(settings), m_session(session), m_dialogs(dialogs), m_status(status),
       m_look(look)
 {
     // A log read after an unplug should show where the line went away.
-    connect(&m_session.comm(), &TnrComm::activeChanged, this, [this](bool open) {
+    connect(&m_session, &ControllerSession::portOpenChanged, this, [this](bool open) {
         write(Note, (open ? QStringLiteral("Com порт %1 открыт") : QStringLiteral("Com порт %1 закрыт"))
                         .arg(m_session.portText())
                         .toUtf8());
@@ -96,7 +96,7 @@ void SessionLog::pmLogClick()
     sd.Title = kTitle;
     sd.Filter = QStringLiteral("Журнал сеанса|*.log|Все файлы|*");
     sd.DefaultExt = QStringLiteral("log");
-    sd.InitialDir = m_state.DirBas;
+    sd.InitialDir = m_settings.programFolder;
     sd.FileName = defaultName(QDateTime::currentDateTime());
     if (!m_dialogs.saveFile(sd))
         return;

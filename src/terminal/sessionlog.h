@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-struct TerminalState;
+struct TerminalSettings;
 class ControllerSession;
 class StatusLine;
 class SessionLogLook;
@@ -20,7 +20,7 @@ class SessionLog : public QObject, public SessionObserver
 {
     Q_OBJECT
 public:
-    SessionLog(TerminalState &state, ControllerSession &session, Dialogs &dialogs,
+    SessionLog(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
                StatusLine &status, SessionLogLook &look, QObject *parent = nullptr);
     ~SessionLog() override;
 
@@ -60,7 +60,7 @@ private:
     void failed();
     void close();
 
-    TerminalState &m_state;
+    TerminalSettings &m_settings;
     ControllerSession &m_session;
     Dialogs &m_dialogs;
     StatusLine &m_status;

@@ -8,19 +8,18 @@
 #include <QString>
 #include <optional>
 
-struct TerminalState;
+struct TerminalSettings;
 class ControllerSession;
-class LineSender;
 class StatusLine;
 class ScreenLines;
 
 class ProgramListing
 {
 public:
-    ProgramListing(TerminalState &state, ControllerSession &session, LineSender &sender,
-                   Dialogs &dialogs, StatusLine &status, ScreenLines &screen);
+    ProgramListing(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
+                   StatusLine &status, ScreenLines &screen);
 
-    void SaveProgrAsClick();
+    void saveProgramAs();
 
     // The program's lines in what the controller sent after the CR of
     // "list": the end of the echoed line before them and the prompt after
@@ -36,14 +35,13 @@ private:
     void save(const QByteArray &program);
     void dropEchoLine();
 
-    TerminalState &m_state;
+    TerminalSettings &m_settings;
     ControllerSession &m_session;
-    LineSender &m_sender;
     Dialogs &m_dialogs;
     StatusLine &m_status;
     ScreenLines &m_screen;
     // The save dialog keeps the name last chosen in it.
-    SaveDialog m_SvD1;
+    SaveDialog m_saveDialog;
 };
 
 inline const QString kSaveProgramTitle = QStringLiteral("Сохранение программы");

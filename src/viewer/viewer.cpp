@@ -2,20 +2,14 @@
 #include "richtext.h"
 #include "viewerwindow.h"
 #include "loader/programtext.h"
-#include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "terminal/session.h"
 #include "terminal/statusline.h"
-#include "terminal/terminalstate.h"
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace {
-const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
-const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
-
 // The help page is ours and comes as Rich Text; a plain one written on
 // this system is UTF-8, one brought from the old one is in 1251.
 QString plainHelpText(const QByteArray &bytes)
@@ -39,11 +33,11 @@ QString programFileText(const QByteArray &bytes)
 }
 } // namespace
 
-Viewer::Viewer(TerminalState &state, ControllerSession &session, Uploader &uploader,
-               Dialogs &dialogs, OpenDialog &OP, StatusLine &status, WindowLook &look,
-               ViewerWindow &window, QString helpPath)
-    : m_state(state), m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP),
-      m_status(status), m_look(look), m_window(window), m_helpPath(std::move(helpPath))
+Viewer::Viewer(ControllerSession &session, UploadSources &sources, Dialogs &dialogs,
+               OpenDialog &OP, StatusLine &status, WindowLook &look, ViewerWindow &window,
+               QString helpPath)
+    : m_session(session), m_sources(sources), m_dialogs(dialogs), m_OP(OP), m_status(status),
+      m_look(look), m_window(window), m_helpPath(std::move(helpPath))
 {
 }
 
@@ -64,14 +58,15 @@ bool Viewer::loadProgramFile(const QString &path)
     if (!bytes)
         return false;
     m_window.setViewerPlainText(programFileText(*bytes));
+    m_source = path;
     return true;
 }
 
-void Viewer::pmVievFileClick()
+void Viewer::showViewer()
 {
     m_window.selectTab(1);
     m_OP.Title = kViewTitle;
-    m_window.ShowViewerMode();
+    m_window.showViewerMode();
     if (!m_window.viewerEmpty())
         return;
     if (!m_dialogs.openFile(m_OP)) {
@@ -82,14 +77,14 @@ void Viewer::pmVievFileClick()
         m_window.setScreenCaption(kViewingCaption + m_OP.FileName);
 }
 
-void Viewer::pmViev_CloseClick()
+void Viewer::openAnotherFile()
 {
     m_OP.Title = kViewTitle;
     if (m_dialogs.openFile(m_OP))
         loadProgramFile(m_OP.FileName);
 }
 
-void Viewer::pmViev_LoadFileClick()
+void Viewer::uploadViewerText()
 {
     // The lines and the receive handler belong to the upload that runs; the
     // viewer and its menu stay usable meanwhile.
@@ -114,19 +109,14 @@ void Viewer::pmViev_LoadFileClick()
                               .arg(int(badByte->byte), 2, 16, QLatin1Char('0')));
         return;
     }
-    m_look.setCaptions(kLoadingFile + m_OP.FileName, kLoadingCaption);
-    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    m_state.LoadLines = std::make_unique<QList<QByteArray>>(
-        programtext::splitLines(programtext::withoutEndMarks(*oem)));
-    auto release = qScopeGuard([this] { m_state.LoadLines.reset(); });
-    // A window that closes says nothing more.
-    if (!m_uploader.SendBuf() && !m_session.isShutdown()) {
-        m_dialogs.message(kUploadInterrupted);
+    const UploadResult result = m_sources.uploadText(programtext::withoutEndMarks(*oem),
+                                                     UploadSources::fileCaption(m_source),
+                                                     kUploadInterrupted);
+    if (!result.done() && !result.windowClosing && result.outcome != UploadResult::Outcome::Refused)
         m_look.showTerminal();
-    }
 }
 
-bool Viewer::MVievKeyUp(int key)
+bool Viewer::keyReleased(int key)
 {
     switch (key) {
     case Qt::Key_Escape: m_window.leaveViewer(); return true;
@@ -135,7 +125,7 @@ bool Viewer::MVievKeyUp(int key)
     }
 }
 
-void Viewer::ShowHelpMode()
+void Viewer::showHelpFromTab()
 {
     m_window.hideSpeedButtons();
     showHelp(HelpEntry::Tab);
@@ -153,7 +143,8 @@ bool Viewer::showHelp(HelpEntry from)
     const auto bytes = read(m_helpPath);
     if (!bytes)
         return false;
-    m_window.ShowHelpMode(from);
+    m_window.showHelpMode(from);
+    m_source = m_helpPath;
     if (richtext::looksLikeRtf(*bytes))
         m_window.setViewerRichText(*bytes);
     else

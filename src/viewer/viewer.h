@@ -8,10 +8,9 @@
 #include <QString>
 #include <optional>
 
-struct TerminalState;
 struct OpenDialog;
 class ControllerSession;
-class Uploader;
+class UploadSources;
 class Dialogs;
 class StatusLine;
 class WindowLook;
@@ -19,21 +18,21 @@ class WindowLook;
 class Viewer
 {
 public:
-    Viewer(TerminalState &state, ControllerSession &session, Uploader &uploader, Dialogs &dialogs,
-           OpenDialog &OP, StatusLine &status, WindowLook &look, ViewerWindow &window,
-           QString helpPath);
+    Viewer(ControllerSession &session, UploadSources &sources, Dialogs &dialogs, OpenDialog &OP,
+           StatusLine &status, WindowLook &look, ViewerWindow &window, QString helpPath);
 
     // "Просмотр": the viewer with the text it holds, or a file asked for
     // when it holds none.
-    void pmVievFileClick();
+    void showViewer();
     // "Открыть файл": another file into the viewer, whatever view it is in.
-    void pmViev_CloseClick();
-    // "Загрузить": the viewer's text into the controller.
-    void pmViev_LoadFileClick();
+    void openAnotherFile();
+    // "Загрузить": the viewer's text into the controller, under the name of
+    // the file it came from.
+    void uploadViewerText();
     // A key released in the viewer; true when it was handled.
-    bool MVievKeyUp(int key);
+    bool keyReleased(int key);
     // The tab "Справка".
-    void ShowHelpMode();
+    void showHelpFromTab();
     // F1 in the command line.
     void showHelpFromCommandLine();
 
@@ -43,15 +42,16 @@ private:
     std::optional<QByteArray> read(const QString &path);
     bool loadProgramFile(const QString &path);
 
-    TerminalState &m_state;
     ControllerSession &m_session;
-    Uploader &m_uploader;
+    UploadSources &m_sources;
     Dialogs &m_dialogs;
     OpenDialog &m_OP;
     StatusLine &m_status;
     WindowLook &m_look;
     ViewerWindow &m_window;
     QString m_helpPath;
+    // The file whose text the viewer holds: a program file or the help page.
+    QString m_source;
 };
 
 inline const QString kViewTitle = QStringLiteral("Открытие файла для просмотра");

@@ -10,15 +10,9 @@ class ViewerEdit : public QTextEdit
 public:
     explicit ViewerEdit(QWidget *parent = nullptr);
 
-signals:
-    // Before any default handling; set *handled to stop it.
-    void keyReleased(int key, Qt::KeyboardModifiers mods, bool *handled);
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-    void keyReleaseEvent(QKeyEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
+    // A release whose press went elsewhere is handled as the edit would.
+    OwnKeyReleases &keyReleases() { return *m_keyReleases; }
 
 private:
-    KeyPresses m_pressed;
+    OwnKeyReleases *m_keyReleases;
 };

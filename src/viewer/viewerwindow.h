@@ -15,12 +15,12 @@ public:
     // The viewer in place of the screen; the command line stays in sight but
     // locked, of the speed buttons only the stop button works, and the
     // viewer menu offers "Загрузить".
-    virtual void ShowViewerMode() = 0;
+    virtual void showViewerMode() = 0;
     // The help page in place of the screen under its caption, the status
     // text kept for the way back and "<Esc> - выход" shown instead, the
     // viewer menu without "Загрузить". From the tab the quick-call list goes
     // too; from the command line the viewer takes the focus.
-    virtual void ShowHelpMode(HelpEntry from) = 0;
+    virtual void showHelpMode(HelpEntry from) = 0;
     virtual void hideSpeedButtons() = 0;
     // Esc in the viewer: the terminal view on its first tab, the status text
     // from before the help page.

@@ -59,56 +59,47 @@ private slots:
         QCOMPARE(decorate(name, format, answer), shown);
     }
 
-    // Whether the screen after a request holds this request's answer, and
-    // what the entry becomes either way.
+    // Whether the reply to a request holds a value, and what the entry
+    // becomes either way.
     void answerLine_data()
     {
-        QTest::addColumn<Lines>("screen");
+        using End = ControllerSession::End;
+        QTest::addColumn<QByteArray>("answer"); // after the request's echo
+        QTest::addColumn<End>("end");
         QTest::addColumn<VarFormat>("format");
-        QTest::addColumn<bool>("sent");
         QTest::addColumn<QByteArray>("shown");
-        QTest::newRow("echo on a line of its own")
-            << Lines{"", ">", "print ab", "25", "", ">"} << VarFormat::Dec << true << QByteArray("ab= 25");
-        QTest::newRow("echo after the last prompt")
-            << Lines{">print ab", "25", "", ">"} << VarFormat::Dec << true << QByteArray("ab= 25");
-        QTest::newRow("Hex")
-            << Lines{"phb ab", "1F", "", ">"} << VarFormat::Hex << true << QByteArray("ab= 01Fh");
+        QTest::newRow("value") << QByteArray("\r\n25\r\n\r\n>") << End::Answered << VarFormat::Dec << QByteArray("ab= 25");
+        QTest::newRow("Hex") << QByteArray("\r\n1F\r\n\r\n>") << End::Answered << VarFormat::Hex << QByteArray("ab= 01Fh");
         QTest::newRow("controller error line is the answer")
-            << Lines{"print ab", "Syntax error", "", ">"} << VarFormat::Dec << true << QByteArray("ab= Syntax error");
-        QTest::newRow("send failed")
-            << Lines{"print ab", "25", "", ">"} << VarFormat::Dec << false << QByteArray("ab= ?");
-        QTest::newRow("line above is another request's")
-            << Lines{"print cd", "25", "", ">"} << VarFormat::Dec << true << QByteArray("ab= ?");
-        QTest::newRow("request inside, not at the end")
-            << Lines{"print ab+1", "26", "", ">"} << VarFormat::Dec << true << QByteArray("ab= ?");
-        QTest::newRow("Dec request for a Hex entry")
-            << Lines{"print ab", "25", "", ">"} << VarFormat::Hex << true << QByteArray("ab= ?");
-        QTest::newRow("no prompt yet: stale line")
-            << Lines{"print ab", "25", "", ">", "print ab"} << VarFormat::Dec << true << QByteArray("ab= ?");
-        QTest::newRow("three lines") << Lines{"25", "", ">"} << VarFormat::Dec << true << QByteArray("ab= ?");
-        QTest::newRow("two lines") << Lines{"", ">"} << VarFormat::Dec << true << QByteArray("ab= ?");
-        QTest::newRow("empty screen") << Lines{} << VarFormat::Dec << true << QByteArray("ab= ?");
+            << QByteArray("\r\nSyntax error\r\n\r\n>") << End::Answered << VarFormat::Dec << QByteArray("ab= Syntax error");
+        QTest::newRow("no answer") << QByteArray() << End::NoAnswer << VarFormat::Dec << QByteArray("ab= ?");
+        // The echo was not the request: what answered may be another's.
+        QTest::newRow("echo wrong") << QByteArray("\r\n25\r\n\r\n>") << End::EchoWrong << VarFormat::Dec << QByteArray("ab= ?");
+        QTest::newRow("port lost") << QByteArray() << End::PortLost << VarFormat::Dec << QByteArray("ab= ?");
+        QTest::newRow("no prompt yet") << QByteArray("\r\n25\r\n") << End::NoAnswer << VarFormat::Dec << QByteArray("ab= ?");
+        QTest::newRow("prompt right after the value")
+            << QByteArray("\r\n25\r\n>") << End::Answered << VarFormat::Dec << QByteArray("ab= ?");
+        QTest::newRow("prompt alone") << QByteArray("\r\n>") << End::Answered << VarFormat::Dec << QByteArray("ab= ?");
+        QTest::newRow("echo's line not ended") << QByteArray("25\r\n\r\n>") << End::Answered << VarFormat::Dec << QByteArray("ab= ?");
     }
 
     void answerLine()
     {
-        QFETCH(Lines, screen);
+        QFETCH(QByteArray, answer);
+        QFETCH(ControllerSession::End, end);
         QFETCH(VarFormat, format);
-        QFETCH(bool, sent);
         QFETCH(QByteArray, shown);
-        QCOMPARE(entryAfter("ab", format, sent, screen), shown);
+        ControllerSession::LineReply reply;
+        reply.end = end;
+        reply.answer = answer;
+        QCOMPARE(entryAfter("ab", format, reply), shown);
     }
 
-    // A name outside ASCII is sent as typed and shows on the screen as the
-    // controller's code page reads those bytes.
-    void echoComparedAsTheScreenShowsIt()
+    // The value comes in the controller's code page and is shown in the
+    // window's.
+    void valueInTheWindowCodePage()
     {
-        const QByteArray name = codepage::unicodeToAnsi(QStringLiteral("я"));
-        const QByteArray sent = request(name, VarFormat::Dec);
-        const Lines screen{codepage::oemToAnsi(sent), "3", "", ">"};
-        QVERIFY(screen[0] != sent);
-        QCOMPARE(answerOf(screen, sent), std::optional<QByteArray>("3"));
-        QCOMPARE(answerOf(Lines{sent, "3", "", ">"}, sent), std::nullopt);
+        QCOMPARE(valueIn("\r\n\x8F\xE0\r\n\r\n>"), std::optional<QByteArray>(codepage::oemToAnsi("\x8F\xE0")));
     }
 
     void formatBoxText_data()

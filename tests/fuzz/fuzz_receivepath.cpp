@@ -8,7 +8,6 @@
 #include "terminal/screen.h"
 #include "terminal/session.h"
 #include "terminal/statusline.h"
-#include "terminal/terminalstate.h"
 #include <QApplication>
 #include <cstdint>
 #include <cstdlib>
@@ -55,17 +54,22 @@ const QList<QByteArray> kRecorded = {
 
 QStringList feed(const QList<QByteArray> &blocks)
 {
-    TerminalState state;
-    state.ScreenLines = 1000;
     NoStatus status;
     TnrComm comm(std::make_unique<NoDevice>());
     ControllerSession session(comm, status);
     Screen screen;
-    ReceivePath path(state, session, screen);
-    for (const QByteArray &b : blocks)
-        path.CommAfterReceive(b.constData(), quint32(b.size()));
+    ReceivePath path(session, screen);
+    path.setCapacity(1000);
+    PromptScanner prompts;
+    int promptCount = 0;
+    for (const QByteArray &b : blocks) {
+        path.bytesReceived(b, true);
+        promptCount += prompts.feed(b) ? 1 : 0;
+    }
+    // The unfinished line shows as the reply timer would show it.
+    path.replyQuiet();
     QStringList out = screen.lines();
-    out << QString::fromLatin1(session.RxText.toHex());
+    out << QString::number(promptCount);
     return out;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "faultcell.h"
+#include "terminal/receivepath.h"
 #include "port/portreconnect.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -29,7 +30,7 @@ FaultCell::FaultCell(const QString &fault) : m_fault(fault)
         return;
     }
     m_rig = std::make_unique<Rig>(Rig::Options{.realPortPath = m_sim.linkPath()});
-    m_rig->state().ScreenLines = 100;
+    m_rig->w().receivePath().setCapacity(100);
     m_port = m_rig->session().portText();
     if (!m_rig->ctx().Comm.Active()) {
         m_error = QStringLiteral("the port did not open");
@@ -73,16 +74,16 @@ bool FaultCell::givenBack(QString *why)
 {
     Rig &rig = *m_rig;
     const Controls &ui = rig.ui();
-    if (!ui.edt->isEnabled())
+    if (!ui.commandLine->isEnabled())
         return says(why, QStringLiteral("the command line is disabled"));
-    if (!QTest::qWaitFor([&] { return ui.edt->hasFocus(); }, 1000))
+    if (!QTest::qWaitFor([&] { return ui.commandLine->hasFocus(); }, 1000))
         return says(why, QStringLiteral("the command line has no focus; the window's focus is on %1")
                              .arg(rig.w().focusWidget() ? rig.w().focusWidget()->objectName() : "nothing"));
-    if (ui.PB1->isVisible())
+    if (ui.progress->isVisible())
         return says(why, QStringLiteral("the gauge is shown"));
-    if (!ui.Mterm->isVisible())
+    if (!ui.screen->isVisible())
         return says(why, QStringLiteral("the screen is hidden"));
-    if (!ui.PM_Trm->isEnabled())
+    if (!ui.terminalMenu->isEnabled())
         return says(why, QStringLiteral("the menu is disabled"));
     for (const char *item : {"pmLoadFile", "SaveProgrAs", "pmMon"})
         if (!rig.w().menuItem(QLatin1String(item))->isEnabled())
@@ -169,9 +170,9 @@ bool FaultCell::nextCommandWorks(QString *why)
     Rig &rig = *m_rig;
     // The controller may still hold a half-typed line: the operator's stop
     // byte drops it, and its prompt says the controller listens.
-    rig.session().PromptSeen = false;
+    const qsizetype shown = rig.screen().size();
     rig.key(Qt::Key_F8);
-    if (!QTest::qWaitFor([&] { return rig.session().PromptSeen; }, kBoundMs))
+    if (!QTest::qWaitFor([&] { return rig.screen().size() > shown && rig.screen().last() == ">"; }, kBoundMs))
         return says(why, QStringLiteral("no prompt after the stop byte"));
     rig.enter(QStringLiteral("print 6*7"));
     const QStringList answered{"PRINT 6*7", "42", "", ">"};

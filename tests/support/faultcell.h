@@ -12,7 +12,7 @@
 namespace faultmatrix {
 
 inline const QString kNoAnswer = QStringLiteral("Контроллер не ответил");
-inline const QString kTransferError = QStringLiteral("Ошибка передачи/према");
+inline const QString kEchoWrong = QStringLiteral("Ошибка приема/передачи");
 // "%port" stands for the port's name in the table's status texts.
 inline const QString kPortLost = QStringLiteral("Com порт %port потерян");
 

@@ -1,5 +1,7 @@
 #include "rig.h"
 #include "platform/qtserialdevice.h"
+#include "loader/uploadreport.h"
+#include "loader/uploadsources.h"
 #include "port/portcommands.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -51,30 +53,38 @@ void Rig::activate()
 {
     m_window->show();
     m_window->activateWindow();
+    // Without a window manager nothing activates the window: the event it
+    // would get is sent instead.
     if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
-        dialogs.guard([this] { m_window->FormActivate(); });
+        activateAgain();
+}
+
+void Rig::activateAgain()
+{
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(m_window.get(), &activate);
 }
 
 QStringList Rig::screen() const
 {
-    return m_window->controls().Mterm->lines();
+    return m_window->controls().screen->lines();
 }
 
 QString Rig::status() const
 {
-    return m_window->controls().stBar->SimpleText();
+    return m_window->controls().statusBar->SimpleText();
 }
 
 void Rig::enter(const QString &text)
 {
-    ui().edt->setText(text);
+    ui().commandLine->setText(text);
     key(Qt::Key_Return);
 }
 
 void Rig::key(int k, Qt::KeyboardModifiers mods)
 {
-    QTest::keyPress(ui().edt, Qt::Key(k), mods);
-    QTest::keyRelease(ui().edt, Qt::Key(k), mods);
+    QTest::keyPress(ui().commandLine, Qt::Key(k), mods);
+    QTest::keyRelease(ui().commandLine, Qt::Key(k), mods);
 }
 
 bool Rig::settle(int timeoutMs)
@@ -82,4 +92,23 @@ bool Rig::settle(int timeoutMs)
     if (!m_fake)
         return true;
     return QTest::qWaitFor([this] { return m_fake->idle(); }, timeoutMs);
+}
+
+UploadResult Rig::upload(const QList<QByteArray> &lines)
+{
+    const UploadResult result = w().uploader().upload(lines);
+    reportUpload(result, session(), w().views(), dialogs, QString());
+    return result;
+}
+
+std::optional<ControllerSession::LineReply> Rig::typeLine(const QByteArray &line,
+                                                          const ControllerSession::LineOptions &options)
+{
+    const auto token = session().take(ControllerSession::Holder::Command);
+    if (!token)
+        return std::nullopt;
+    const auto reply = session().typeLine(token, line, options);
+    if (!reply.ok())
+        w().views().setStatus(session().endText(reply.end));
+    return reply;
 }

@@ -4,11 +4,15 @@
 #include "app/appcontext.h"
 #include "app/tfterminal.h"
 #include "app/views.h"
+#include "loader/uploader.h"
+#include "terminal/receivepath.h"
+#include "viewer/vieweredit.h"
 #include "terminal/session.h"
 #include "fakecontroller.h"
 #include "scripteddialogs.h"
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 class Rig
 {
@@ -30,13 +34,15 @@ public:
 
     TFTerminal &w() { return *m_window; }
     AppContext &ctx() { return *m_ctx; }
-    TerminalState &state() { return m_ctx->state; }
+    TerminalSettings &settings() { return m_ctx->settings; }
     const Controls &ui() const { return m_window->controls(); }
     ControllerSession &session() { return m_window->session(); }
     FakeController &fake() { return *m_fake; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     void activate();
+    // The window is activated again, as on the return from a modal window.
+    void activateAgain();
     QStringList screen() const;
     QString status() const;
     // Types text into the command line and releases Enter, as the operator does.
@@ -45,6 +51,14 @@ public:
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     // Until the fake controller has delivered everything it queued.
     bool settle(int timeoutMs = 5000);
+
+    // Uploads lines and reports the result in the window as a source does,
+    // but without a source's own box for an upload that ended early.
+    UploadResult upload(const QList<QByteArray> &lines);
+    // Types one line under the busy token as the senders do, a failure told
+    // in the status bar; nullopt when the token was refused.
+    std::optional<ControllerSession::LineReply>
+    typeLine(const QByteArray &line, const ControllerSession::LineOptions &options = {});
 
     ScriptedDialogs dialogs;
 

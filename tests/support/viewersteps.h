@@ -34,11 +34,11 @@ inline void step(Rig &rig, const QString &s)
     else if (s == "open")
         trigger(rig, "pmViev_Close");
     else if (s.startsWith("tab"))
-        rig.ui().TC->setCurrentIndex(s.mid(3).toInt());
+        rig.ui().tabs->setCurrentIndex(s.mid(3).toInt());
     else if (s == "F1")
         rig.key(Qt::Key_F1);
     else if (s == "esc")
-        QTest::keyClick(rig.ui().MViev, Qt::Key_Escape);
+        QTest::keyClick(rig.ui().viewer, Qt::Key_Escape);
     else
         QFAIL(qPrintable("unknown step " + s));
 }
