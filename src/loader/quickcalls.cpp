@@ -55,7 +55,7 @@ void QuickCalls::readFile()
     showList();
 }
 
-void QuickCalls::writeFile()
+bool QuickCalls::writeFile(QString *failure)
 {
     QString reason;
     // An installed copy keeps the file in the user's configuration folder,
@@ -64,14 +64,21 @@ void QuickCalls::writeFile()
         QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
     const bool written = m_file.write(&reason);
     m_state.MacroCount = m_file.MacroCount();
-    if (!written)
+    if (!written && failure)
+        *failure = writeFailureText(reason);
+    else if (!written)
         reportWriteFailure(reason);
+    return written;
+}
+
+QString QuickCalls::writeFailureText(const QString &reason) const
+{
+    return QStringLiteral("Не удалось записать файл быстрого вызова %1:\n%2").arg(m_file.path(), reason);
 }
 
 void QuickCalls::reportWriteFailure(const QString &reason)
 {
-    m_dialogs.error(QStringLiteral("Не удалось записать файл быстрого вызова %1:\n%2")
-                        .arg(m_file.path(), reason));
+    m_dialogs.error(writeFailureText(reason));
 }
 
 void QuickCalls::showList()
