@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString &path)
@@ -38,6 +39,7 @@ private slots:
     void settingsRoundTrip();
     void settingsKeepOtherLines();
     void settingsWriteFailureIsReported();
+    void unreadableSettingsAreNotWritten();
     void portOpensOnFirstActivationOnly();
     void failedOpenIsReportedAndActivationCompletes();
     void showTerminalModeRestoresView();
@@ -274,6 +276,41 @@ void TestMainWindow::settingsWriteFailureIsReported()
     rig.w().close();
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY(rig.dialogs.messages[0].contains(rig.path(QStringLiteral("ostrelk.ini"))));
+}
+
+// A settings file that is there but could not be read at start: the
+// defaults were in force, and writing them would wipe out what the file
+// holds. The exit leaves it and says so, once.
+void TestMainWindow::unreadableSettingsAreNotWritten()
+{
+    const QByteArray ini = "[Ports]\r\nCOM2=/dev/ttyUSB3\r\n[Comm]\r\nNom=2\r\nBaudRate=9600\r\n";
+    const bool asRoot = ::geteuid() == 0;
+    Rig rig(Rig::Options{.ini = ini, .activate = false, .beforeStart = [asRoot](const QString &folder) {
+        const QString path = folder + QStringLiteral("/ostrelk.ini");
+        // The superuser reads a file of any mode; a folder it cannot read
+        // as a file either.
+        if (asRoot) {
+            QFile::remove(path);
+            QDir().mkdir(path);
+        } else {
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+        }
+    }});
+    QCOMPARE(rig.ctx().Comm.BaudRate(), 19200); // the default
+    // Readable again meanwhile: still not written, as the values in force
+    // are not the file's.
+    const QString path = rig.path(QStringLiteral("ostrelk.ini"));
+    if (!asRoot)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    rig.w().close();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY2(rig.dialogs.messages[0].startsWith(QStringLiteral("Не удалось записать файл настроек %1:\n"
+                                                               "при запуске его не удалось прочитать (")
+                                                    .arg(path)),
+             qPrintable(rig.dialogs.messages[0]));
+    QCOMPARE(rig.dialogs.errors, QStringList());
+    if (!asRoot)
+        QCOMPARE(readFile(path), ini);
 }
 
 void TestMainWindow::portOpensOnFirstActivationOnly()

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +18,35 @@ const QString kProgram = QStringLiteral("ostrelk");
 QStringList contentsOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+qint64 holderOf(const QString &lock)
+{
+    QFile f(lock);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
+    return ok ? pid : -1;
+}
+
+// The lines a process wrote to stderr, but the offscreen platform's note
+// that it cannot size windows by hints.
+QStringList said(QProcess &p)
+{
+    QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.contains(QStringLiteral("propagateSizeHints")); });
+    return lines;
+}
+
+// Owner, type and target of what lies at path, to see it untouched.
+QString describe(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("none");
+    return QStringLiteral("%1 %2 %3 %4").arg(st.st_uid).arg(st.st_mode, 0, 8).arg(st.st_size)
+        .arg(QFileInfo(path).symLinkTarget());
 }
 
 } // namespace
@@ -77,6 +109,75 @@ private slots:
         QCOMPARE(third->state(), QProcess::Running);
         third->kill();
         QVERIFY(third->waitForFinished(20000));
+    }
+
+    // Without a runtime folder from the session (as in a `su` shell) the
+    // temporary folder is shared with every user. What another user put
+    // there (a folder under the runtime folder's usual name with a link as
+    // the lock, a lock file under the name of old) keeps nobody out and
+    // says nothing; a second copy is still refused; the fallback folder
+    // goes with the copy that ran.
+    void plantedInTheSharedTemporaryFolder()
+    {
+        const QString tmp = path(QStringLiteral("shared-tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
+        const QString uid = QString::number(::geteuid());
+        const QString usual = tmp + QStringLiteral("/runtime-") + uid;
+        const QString oldLock = tmp + QStringLiteral("/ostrelk-%1.lock").arg(uid);
+        if (::geteuid() == 0) {
+            QVERIFY(QDir().mkdir(usual));
+            QVERIFY(::chmod(QFile::encodeName(usual).constData(), 0777) == 0);
+            QVERIFY(QFile::link(path(QStringLiteral("no-such-target")), usual + QStringLiteral("/ostrelk.lock")));
+            QVERIFY(::lchown(QFile::encodeName(usual + QStringLiteral("/ostrelk.lock")).constData(), 65534, 65534) == 0);
+            QVERIFY(::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0);
+            QFile planted(oldLock);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write("1\nostrelk\nlocalhost\n");
+            planted.close();
+            QVERIFY(::chown(QFile::encodeName(oldLock).constData(), 65534, 65534) == 0);
+        } else {
+            // Only the superuser can plant another user's things; a file
+            // under the folder's name takes it from us as well.
+            QFile planted(usual);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+        }
+        const QStringList plantedPaths{usual, usual + QStringLiteral("/ostrelk.lock"), oldLock};
+        QStringList before;
+        for (const QString &p : plantedPaths)
+            before << describe(p);
+        auto sharedTmp = [&](QProcess &p, QProcessEnvironment &env) {
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            p.setProcessChannelMode(QProcess::SeparateChannels);
+        };
+        const QString fallbackPattern = QStringLiteral("runtime-%1-*").arg(uid);
+        auto fallbacks = [&] { return QDir(tmp).entryList({fallbackPattern}, QDir::Dirs | QDir::Hidden); };
+
+        const auto first = m_run.start(path(QStringLiteral("first")), sharedTmp);
+        QVERIFY(first->waitForStarted(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(fallbacks().size(), 1, 20000);
+        const QString lock = tmp + QLatin1Char('/') + fallbacks().first() + QStringLiteral("/ostrelk.lock");
+        QTRY_COMPARE_WITH_TIMEOUT(holderOf(lock), first->processId(), 20000);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        const auto second = m_run.start(path(QStringLiteral("second")), sharedTmp);
+        QVERIFY(second->waitForFinished(20000));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(contentsOf(path(QStringLiteral("second"))), QStringList{kProgram});
+        QCOMPARE(fallbacks().size(), 1);
+
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QVERIFY(first->waitForFinished(20000));
+        QCOMPARE(first->exitCode(), 0);
+        // Nothing said (but the offscreen platform's own note).
+        QCOMPARE(said(*first), QStringList());
+        QCOMPARE(said(*second), QStringList());
+        QCOMPARE(fallbacks(), QStringList());
+        QStringList after;
+        for (const QString &p : plantedPaths)
+            after << describe(p);
+        QCOMPARE(after, before);
     }
 };
 

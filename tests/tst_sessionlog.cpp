@@ -7,6 +7,7 @@
 #include "terminal/session.h"
 #include "terminal/sessionlog.h"
 #include "terminal/statusbar.h"
+#include "platform/filewrite.h"
 #include <QAction>
 #include <QDateTime>
 #include <QFile>
@@ -77,6 +78,9 @@ private slots:
     void textOfControllerBytes();
     void writeFailureEndsTheLog_data();
     void writeFailureEndsTheLog();
+    void plantedLinkUnderTheDefaultName();
+    void existingFileReplacedWholeOrKept_data();
+    void existingFileReplacedWholeOrKept();
 };
 
 void TestSessionLog::shortSession()
@@ -240,6 +244,77 @@ void TestSessionLog::writeFailureEndsTheLog()
     rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
     QVERIFY(rig.w().sessionLog().active());
     QCOMPARE(rig.dialogs.errors.size(), 1);
+}
+
+// Someone who may write in the program-file folder puts links under the
+// names the log will take, pointing at a file of the operator's choosing.
+// Enter on the offered name writes nothing through them.
+void TestSessionLog::plantedLinkUnderTheDefaultName()
+{
+    Rig rig;
+    const QString shared = rig.path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    rig.settings().programFolder = shared;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -2; s <= 30; ++s) {
+        QVERIFY(QFile::link(rig.path(QStringLiteral("victim%1").arg(s)),
+                            shared + QLatin1Char('/') + SessionLog::defaultName(now.addSecs(s))));
+    }
+    rig.dialogs.saveAnswers << QString();
+    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+
+    const QString path = shared + QLatin1Char('/') + rig.dialogs.saveRequests.first().FileName;
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(rig.dialogs.errors.size(), 1);
+    QVERIFY2(rig.dialogs.errors.first().startsWith(QStringLiteral("Не удалось открыть файл журнала %1:\n").arg(path)),
+             qPrintable(rig.dialogs.errors.first()));
+    QVERIFY2(rig.dialogs.errors.first().contains(QStringLiteral("символическая ссылка")),
+             qPrintable(rig.dialogs.errors.first()));
+    QCOMPARE(rig.status(), QStringLiteral("Журнал сеанса не начат"));
+    QVERIFY(!rig.w().sessionLog().active());
+    QVERIFY(!rig.w().menuItem(QStringLiteral("pmLog"))->isChecked());
+    QCOMPARE(QDir(rig.path(QString())).entryList({QStringLiteral("victim*")}), QStringList());
+}
+
+void TestSessionLog::existingFileReplacedWholeOrKept_data()
+{
+    QTest::addColumn<int>("failure"); // a system error at the first line's flush, or 0
+    QTest::newRow("replaced") << 0;
+    QTest::newRow("full disk: kept") << int(ENOSPC);
+}
+
+// Replacing a file is the operator's answer to the save dialog's question;
+// the new log takes the old file's place whole, or the old file stays.
+void TestSessionLog::existingFileReplacedWholeOrKept()
+{
+    QFETCH(int, failure);
+    Rig rig;
+    const QString path = rig.path(QStringLiteral("old.log"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older session\n");
+    old.close();
+    rig.dialogs.saveAnswers << path;
+    filewrite_testing::failAt(filewrite_testing::Step::Flush, failure);
+    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+    filewrite_testing::failAt(filewrite_testing::Step::Flush, 0);
+
+    QCOMPARE(rig.w().sessionLog().active(), failure == 0);
+    QFile now(path);
+    QVERIFY(now.open(QIODevice::ReadOnly));
+    const QByteArray contents = now.readAll();
+    if (failure) {
+        QCOMPARE(contents, QByteArray("an older session\n"));
+        QCOMPARE(rig.dialogs.errors.size(), 1);
+        QVERIFY2(rig.dialogs.errors.first().startsWith(QStringLiteral("Не удалось записать в файл журнала %1:\n%2")
+                                                           .arg(path, qt_error_string(failure))),
+                 qPrintable(rig.dialogs.errors.first()));
+    } else {
+        QVERIFY2(contents.contains("== Журнал сеанса начат") && !contents.contains("older"), contents.constData());
+        QCOMPARE(rig.dialogs.errors.size(), 0);
+    }
+    QCOMPARE(QDir(rig.path(QString())).entryList({QStringLiteral("*old.log*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("old.log")});
 }
 
 QTEST_MAIN(TestSessionLog)

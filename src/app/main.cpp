@@ -21,17 +21,22 @@ int main(int argc, char *argv[])
     // request to end.
     TerminationRequests::install();
 
+    // The lock lives where only this user may write, so nobody else can
+    // keep the program from starting.
+    const QString runtimeDir = prepareRuntimeDir();
+    // Made before the lock, so the lock is let go before the folder goes.
+    FallbackRuntimeDirRemoval leaveNoFolder;
     // One copy per desktop: a second start ends before any window exists
     // and writes nothing. The lock is seen everywhere (a native Wayland
     // window included); the title where X is used, below, over the
     // connection the application opens anyway.
-    InstanceLock instance;
+    InstanceLock instance(instanceLockPath(runtimeDir));
     if (!instance.acquire())
         return 0;
+    leaveNoFolder.arm(runtimeDir);
     // Wayland matches the window to its desktop entry (icon, name) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("ostrelk"));
 
-    prepareRuntimeDir();
     QApplication app(argc, argv);
     if (topLevelWindowExists(kMainTitle))
         return 0;
@@ -54,8 +59,9 @@ int main(int argc, char *argv[])
     // the program alive after the window is gone: all of them end.
     TerminationRequests ends;
     QObject::connect(&ends, &TerminationRequests::requested, &FTerminal, [&FTerminal] {
-        FTerminal.endSession();
-        QCoreApplication::exit(0);
+        // What could not be written has been told on stderr; the exit code
+        // tells it too.
+        QCoreApplication::exit(FTerminal.endSession() ? 0 : 1);
     });
     FTerminal.show();
     return app.exec();

@@ -40,7 +40,7 @@ QByteArray stopBitsText(StopBits s)
 }
 } // namespace
 
-void readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP)
+QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP)
 {
     const IniFile ini(paths.ini);
     comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
@@ -56,6 +56,7 @@ void readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settin
         ini.readString(kDirectory, "DirBas", QFile::encodeName(programDir)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
     OP.InitialDir = settings.programFolder;
+    return ini.readError();
 }
 
 bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
@@ -67,6 +68,11 @@ bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSet
     // Read afresh: whatever else the file holds now (the port mappings
     // among it) is kept as it stands.
     IniFile ini(paths.ini);
+    if (!ini.readError().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("его не удалось прочитать (%1), и он оставлен как был").arg(ini.readError());
+        return false;
+    }
     ini.writeInteger(kComm, "Nom", comm.ComPortNo());
     ini.writeInteger(kComm, "BaudRate", comm.BaudRate());
     ini.writeString(kComm, "StopBits", stopBitsText(comm.StopBits()));

@@ -8,7 +8,10 @@ struct OpenDialog;
 struct TerminalSettings;
 class TnrComm;
 
-void readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP);
-// False with the reason when the file cannot be written.
+// Why a settings file that is there could not be read (the defaults are in
+// force then); empty when it was read or is not there.
+QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP);
+// False with the reason when the file cannot be written. A file that is
+// there but cannot be read is never written: what it holds would be lost.
 bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
                    QString *error);

@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -227,7 +228,7 @@ void TFTerminal::openPopup(const QPoint &globalPos)
 void TFTerminal::readFiles()
 {
     setWindowTitle(kMainTitle);
-    readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, m_ctx.OP);
+    m_settingsUnread = readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, m_ctx.OP);
     // The tabs are as wide as their captions need with the installed fonts.
     setMinimumWidth(kTabCount * m_ui.tabs->tabRect(0).width() + m_ui.buttonPanel->width() + 25);
     m_quick->readFile();
@@ -261,10 +262,37 @@ void TFTerminal::onActivated()
 void TFTerminal::writeFiles()
 {
     QString reason;
-    if (!writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, &reason))
-        m_ctx.dialogs.message(QStringLiteral("Не удалось записать файл настроек %1:\n%2")
-                                  .arg(m_ctx.paths.ini, reason));
-    m_quick->writeFile();
+    // The values in force are the defaults, not what the file holds:
+    // written back they would wipe it out.
+    if (!m_settingsUnread.isEmpty())
+        reason = QStringLiteral("при запуске его не удалось прочитать (%1), настройки из него не "
+                                "действовали, и он оставлен как был")
+                     .arg(m_settingsUnread);
+    if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, &reason)) {
+        const QString text =
+            QStringLiteral("Не удалось записать файл настроек %1:\n%2").arg(m_ctx.paths.ini, reason);
+        if (m_endingSession)
+            tellOnEnd(text);
+        else
+            m_ctx.dialogs.message(text);
+    }
+    if (!m_endingSession) {
+        m_quick->writeFile();
+        return;
+    }
+    QString failure;
+    if (!m_quick->writeFile(&failure))
+        tellOnEnd(failure);
+}
+
+void TFTerminal::tellOnEnd(const QString &text)
+{
+    // Nobody may be at the screen, and the system waits only so long: the
+    // box would hold the end up until the process is killed.
+    m_endFailed = true;
+    const QByteArray line = "ostrelk: " + text.toLocal8Bit().replace('\n', ' ') + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 void TFTerminal::onTabChanged(int index)
@@ -332,16 +360,20 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     // resume, no log to write.
     m_port->windowClosing();
     m_uploader->dropLeftLines();
-    m_log->stop();
+    QString logFailure;
+    m_log->stop(m_endingSession ? &logFailure : nullptr);
+    if (!logFailure.isEmpty())
+        tellOnEnd(logFailure);
     m_ctx.dialogs.guard([this] { writeFiles(); });
     e->accept();
 }
 
-void TFTerminal::endSession()
+bool TFTerminal::endSession()
 {
     if (std::exchange(m_endingSession, true))
-        return;
+        return !m_endFailed;
     close();
+    return !m_endFailed;
 }
 
 void TFTerminal::dragEnterEvent(QDragEnterEvent *e)

@@ -55,8 +55,10 @@ public:
 
     // The system asks the program to end (a shutdown, `kill`): the window
     // closes as when the operator closes it, but asks nothing, since nobody
-    // may be there to answer; a running upload ends at once.
-    void endSession();
+    // may be there to answer; a running upload ends at once. A file that
+    // cannot be written is told on stderr, never in a box. False when
+    // something could not be written.
+    bool endSession();
     // The terminal view, on its tab.
     void showTerminal();
     // The variable browser, modal; the terminal view on the first tab after.
@@ -85,6 +87,7 @@ private:
     void writeFiles();
     void onTabChanged(int index);
     void openPopup(const QPoint &globalPos);
+    void tellOnEnd(const QString &text);
 
     AppContext &m_ctx;
     Controls m_ui;
@@ -105,4 +108,8 @@ private:
     std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
     bool m_endingSession = false;
+    bool m_endFailed = false;
+    // Why the settings file could not be read at start; it is then not
+    // written at the end.
+    QString m_settingsUnread;
 };

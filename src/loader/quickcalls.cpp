@@ -40,21 +40,29 @@ void QuickCalls::readFile()
     showList();
 }
 
-void QuickCalls::writeFile()
+bool QuickCalls::writeFile(QString *failure)
 {
     QString reason;
     // An installed copy keeps the file in the user's configuration folder,
     // made on the first write.
     if (!m_file.entries().isEmpty())
         QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
-    if (!m_file.write(&reason))
+    const bool written = m_file.write(&reason);
+    if (!written && failure)
+        *failure = writeFailureText(reason);
+    else if (!written)
         reportWriteFailure(reason);
+    return written;
+}
+
+QString QuickCalls::writeFailureText(const QString &reason) const
+{
+    return QStringLiteral("Не удалось записать файл быстрого вызова %1:\n%2").arg(m_file.path(), reason);
 }
 
 void QuickCalls::reportWriteFailure(const QString &reason)
 {
-    m_dialogs.error(QStringLiteral("Не удалось записать файл быстрого вызова %1:\n%2")
-                        .arg(m_file.path(), reason));
+    m_dialogs.error(writeFailureText(reason));
 }
 
 void QuickCalls::showList()

@@ -38,8 +38,9 @@ public:
 
     // When the window is created: the file into the list.
     void readFile();
-    // When the window closes: the list into the file; a failure is shown.
-    void writeFile();
+    // When the window closes: the list into the file. A failure is shown in
+    // a box, or, given `failure`, only put there. False on failure.
+    bool writeFile(QString *failure = nullptr);
 
     // "Добавить": the name in the box, the file chosen in the open dialog.
     void addEntry();
@@ -60,6 +61,7 @@ public:
 
 private:
     void showList();
+    QString writeFailureText(const QString &reason) const;
     void reportWriteFailure(const QString &reason);
 
     QuickFile m_file;

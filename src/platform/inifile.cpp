@@ -1,7 +1,8 @@
 #include "platform/inifile.h"
 
+#include "platform/filewrite.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -315,20 +316,7 @@ void IniFile::deleteKey(const QByteArray &section, const QByteArray &wanted)
 
 bool IniFile::save(QString *error) const
 {
-    // The new contents go to a temporary file in the same folder, which then
-    // takes the old file's place in one rename: a write that fails halfway
-    // (disk full, no right to create files in the folder) leaves the old
-    // file as it was. Writing over the file directly is never a fallback,
-    // since a failure there would leave it cut short.
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    const QByteArray data = contents();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return replaceFileWhole(m_path, contents(), error);
 }
 
 QByteArray IniFile::contents() const

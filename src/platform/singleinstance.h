@@ -9,8 +9,11 @@
 // question goes over its connection.
 bool topLevelWindowExists(const QString &title);
 
-// The per-user lock file of the running copy: in the user's runtime folder
-// ($XDG_RUNTIME_DIR), else in the temporary folder under the user's id.
+// The per-user lock file of the running copy, in the user's private runtime
+// folder (see prepareRuntimeDir()), where nobody else may put anything.
+// Empty without a runtime folder.
+QString instanceLockPath(const QString &runtimeDir);
+// The same in the folder where it is looked for first (for --help).
 QString instanceLockPath();
 
 // The lock the running copy holds for as long as it lives. It works on every
@@ -26,8 +29,12 @@ public:
     // False only when another running copy holds the lock: nothing is
     // written then. A lock that cannot be made at all (no runtime folder,
     // no right to write there) does not keep the program from running.
+    // Whatever holds the lock's name and is not a plain file of the user's
+    // (a link, another user's file) was not left by a copy of this
+    // program: it is removed, never read, and the lock taken.
     bool acquire();
 
 private:
+    QString m_path;
     QLockFile m_file;
 };

@@ -56,6 +56,6 @@ private:
     std::unique_ptr<PortReconnect> m_reconnect;
 };
 
-// A chosen folder as DirBas holds it: without a trailing separator, except a
+// A chosen folder as the program folder setting holds it: without a trailing separator, except a
 // root ("/", "C:\"), which keeps its own.
 QString dirBasOfFolder(QString folder);

@@ -5,8 +5,12 @@
 #include "platform/codepage.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
+#include "platform/filewrite.h"
 #include <QFileInfo>
 #include <QTimer>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kTitle = QStringLiteral("Журнал сеанса");
@@ -43,9 +47,7 @@ SessionLog::~SessionLog()
         return;
     if (m_session.observer() == this)
         m_session.setObserver(nullptr);
-    const QByteArray last = stamp(QDateTime::currentDateTime()).toUtf8() + ' ' + Note + ' '
-                            + QStringLiteral("Журнал сеанса закрыт").toUtf8() + '\n';
-    m_file.write(last);
+    m_file.write(line(Note, QStringLiteral("Журнал сеанса закрыт").toUtf8()));
     m_file.close();
 }
 
@@ -107,28 +109,48 @@ bool SessionLog::start(const QString &path)
 {
     if (active())
         stop();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString reason = m_file.errorString();
-        m_status.setStatus(QStringLiteral("Журнал сеанса не начат"));
-        m_dialogs.error(QStringLiteral("Не удалось открыть файл журнала %1:\n%2").arg(path, reason));
+    // The first line is in the file, or there is no file: a log that could
+    // not begin leaves nothing behind, and an older file it was to replace
+    // stays as it was. A new file is made, never one a link points to.
+    const QByteArray first = line(Note, QStringLiteral("Журнал сеанса начат, порт %1")
+                                            .arg(m_session.portText()).toUtf8());
+    QString reason;
+    bool writing = false;
+    const int fd = startFileWith(path, first, &reason, &writing);
+    // Taken as it is: the descriptor stands after the first line already.
+    if (fd >= 0 && !m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        reason = m_file.errorString();
+#ifdef Q_OS_UNIX
+        ::close(fd);
+#endif
+    }
+    if (!m_file.isOpen()) {
+        if (writing) {
+            m_status.setStatus(QStringLiteral("Журнал сеанса остановлен: ошибка записи в файл %1").arg(path));
+            m_dialogs.error(writeFailureText(path, reason));
+        } else {
+            m_status.setStatus(QStringLiteral("Журнал сеанса не начат"));
+            m_dialogs.error(QStringLiteral("Не удалось открыть файл журнала %1:\n%2").arg(path, reason));
+        }
         return false;
     }
+    m_path = path;
     m_session.setObserver(this);
     m_look.showSessionLog(path);
     m_status.setStatus(QStringLiteral("Журнал сеанса пишется в файл %1").arg(path));
-    write(Note, QStringLiteral("Журнал сеанса начат, порт %1").arg(m_session.portText()).toUtf8());
-    return active();
+    return true;
 }
 
-void SessionLog::stop()
+void SessionLog::stop(QString *failure)
 {
     if (!active())
         return;
+    m_failureSink = failure;
     write(Note, QStringLiteral("Журнал сеанса закрыт").toUtf8());
+    m_failureSink = nullptr;
     if (!active())
         return; // the last line failed, and that has been said
-    const QString path = m_file.fileName();
+    const QString path = m_path;
     close();
     m_status.setStatus(QStringLiteral("Журнал сеанса записан в файл %1").arg(path));
 }
@@ -145,21 +167,34 @@ void SessionLog::write(const char *mark, const QByteArray &utf8)
 {
     if (!m_file.isOpen())
         return;
-    const QByteArray line = stamp(QDateTime::currentDateTime()).toUtf8() + ' ' + mark + ' ' + utf8 + '\n';
+    const QByteArray text = line(mark, utf8);
     // Flushed at once: a crash loses at most the line being written.
-    if (m_file.write(line) != line.size() || !m_file.flush())
+    if (m_file.write(text) != text.size() || !m_file.flush())
         failed();
+}
+
+QString SessionLog::writeFailureText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать в файл журнала %1:\n%2\nЖурнал сеанса остановлен.").arg(path, reason);
+}
+
+QByteArray SessionLog::line(const char *mark, const QByteArray &utf8)
+{
+    return stamp(QDateTime::currentDateTime()).toUtf8() + ' ' + mark + ' ' + utf8 + '\n';
 }
 
 void SessionLog::failed()
 {
-    const QString path = m_file.fileName();
+    const QString path = m_path;
     const QString reason = m_file.errorString();
     close();
     m_status.setStatus(QStringLiteral("Журнал сеанса остановлен: ошибка записи в файл %1").arg(path));
     // A write may fail inside a receive event, where no box may open.
-    const QString text =
-        QStringLiteral("Не удалось записать в файл журнала %1:\n%2\nЖурнал сеанса остановлен.").arg(path, reason);
+    const QString text = writeFailureText(path, reason);
+    if (m_failureSink) {
+        *m_failureSink = text;
+        return;
+    }
     QTimer::singleShot(0, this, [this, text] { m_dialogs.error(text); });
 }
 

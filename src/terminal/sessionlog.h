@@ -29,9 +29,11 @@ public:
 
     // False, after the error box, when the file cannot be opened or written.
     bool start(const QString &path);
-    void stop();
+    // Given `failure`, a last line that cannot be written is told there
+    // instead of in a box.
+    void stop(QString *failure = nullptr);
     bool active() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
     // "ostrelk-20250131-235959.log"
     static QString defaultName(const QDateTime &at);
@@ -56,6 +58,8 @@ public:
     void uploadNote(const QString &text) override;
 
 private:
+    static QByteArray line(const char *mark, const QByteArray &utf8);
+    static QString writeFailureText(const QString &path, const QString &reason);
     void write(const char *mark, const QByteArray &utf8);
     void failed();
     void close();
@@ -66,4 +70,6 @@ private:
     StatusLine &m_status;
     SessionLogLook &m_look;
     QFile m_file;
+    QString m_path;
+    QString *m_failureSink = nullptr;
 };

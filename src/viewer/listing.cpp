@@ -3,7 +3,7 @@
 #include "terminal/session.h"
 #include "terminal/statusline.h"
 #include "terminal/terminalsettings.h"
-#include <QSaveFile>
+#include "platform/filewrite.h"
 #include <QScopeGuard>
 
 namespace {
@@ -35,12 +35,7 @@ QByteArray ProgramListing::programOf(const QByteArray &received)
 
 bool ProgramListing::writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return replaceFileWhole(path, bytes, error);
 }
 
 void ProgramListing::dropEchoLine()

@@ -50,6 +50,7 @@ private slots:
 #ifdef Q_OS_UNIX
     void runtimeDir_data();
     void runtimeDir();
+    void fallbackIsSharedAndRemoved();
 #endif
     void qtSpeaksRussian();
 };
@@ -64,10 +65,15 @@ void TestStartEnv::runtimeDir_data()
     QTest::newRow("unset") << QByteArray("<unset>") << "" << "usual";
     QTest::newRow("empty") << QByteArray("") << "" << "usual";
     QTest::newRow("set by the session") << QByteArray("<session>") << "" << "given";
+    QTest::newRow("set by the session, open to others") << QByteArray("<session 0755>") << "" << "given";
+    // As after `su`: the variable names a folder that is not the user's.
+    QTest::newRow("set, another user's") << QByteArray("<session foreign>") << "" << "usual";
+    QTest::newRow("set, not there") << QByteArray("<session missing>") << "" << "usual";
     QTest::newRow("ours, private already") << QByteArray("<unset>") << "dir 0700" << "usual";
     QTest::newRow("ours, open to others") << QByteArray("<unset>") << "dir 0755" << "usual";
     QTest::newRow("a file by that name") << QByteArray("<unset>") << "file" << "fresh";
     QTest::newRow("a link by that name") << QByteArray("<unset>") << "link" << "fresh";
+    QTest::newRow("another user's folder by that name") << QByteArray("<unset>") << "foreign dir" << "fresh";
 }
 
 void TestStartEnv::runtimeDir()
@@ -82,12 +88,22 @@ void TestStartEnv::runtimeDir()
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     const QString usual = tmp.filePath(QStringLiteral("runtime-%1").arg(::geteuid()));
     const QString session = tmp.filePath(QStringLiteral("session"));
-    if (given == "<unset>")
+    const bool asRoot = ::geteuid() == 0;
+    if ((given.contains("foreign") || existing.contains("foreign")) && !asRoot)
+        QSKIP("a folder of another user can only be made by the superuser");
+    if (given == "<unset>") {
         qunsetenv("XDG_RUNTIME_DIR");
-    else if (given == "<session>")
+    } else if (given.startsWith("<session")) {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session));
-    else
+        if (given != "<session missing>") {
+            QVERIFY(QDir().mkdir(session));
+            QVERIFY(::chmod(QFile::encodeName(session).constData(), given.contains("0755") ? 0755 : 0700) == 0);
+        }
+        if (given.contains("foreign"))
+            QVERIFY(::chown(QFile::encodeName(session).constData(), 65534, 65534) == 0);
+    } else {
         qputenv("XDG_RUNTIME_DIR", given);
+    }
 
     if (existing.startsWith("dir")) {
         QVERIFY(QDir().mkdir(usual));
@@ -98,16 +114,18 @@ void TestStartEnv::runtimeDir()
     } else if (existing == "link") {
         QVERIFY(QDir().mkdir(tmp.filePath("elsewhere")));
         QVERIFY(QFile::link(tmp.filePath("elsewhere"), usual));
+    } else if (existing == "foreign dir") {
+        // Open to all, as one planted to catch the user's files would be.
+        QVERIFY(QDir().mkdir(usual));
+        QVERIFY(::chmod(QFile::encodeName(usual).constData(), 0777) == 0);
+        QVERIFY(::chown(QFile::encodeName(usual).constData(), 65534, 65534) == 0);
     }
 
     const QString dir = prepareRuntimeDir();
     QCOMPARE(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")), dir);
-    if (expected == "given") {
+    if (expected == "given")
         QCOMPARE(dir, session);
-        QVERIFY(!QFileInfo::exists(session)); // the session's own: not touched
-        return;
-    }
-    if (expected == "usual")
+    else if (expected == "usual")
         QCOMPARE(dir, usual);
     else
         QVERIFY2(dir.startsWith(usual + "-"), qPrintable(dir));
@@ -124,6 +142,46 @@ void TestStartEnv::runtimeDir()
     qInstallMessageHandler(before);
     QCOMPARE(qtDir, dir);
     QCOMPARE(g_messages, QStringList());
+}
+
+// Where the usual folder is taken, every copy of the user's comes to the
+// same fallback folder (so a second copy finds the first one's lock), and
+// the copy that ran removes it when it ends.
+void TestStartEnv::fallbackIsSharedAndRemoved()
+{
+    EnvGuard guard;
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString usual = tmp.filePath(QStringLiteral("runtime-%1").arg(::geteuid()));
+    QFile taken(usual);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+
+    const QString first = prepareRuntimeDir();
+    QVERIFY2(first.startsWith(usual + "-"), qPrintable(first));
+    QCOMPARE(prepareRuntimeDir(), first); // later in the same process
+    qunsetenv("XDG_RUNTIME_DIR");         // another copy
+    QCOMPARE(prepareRuntimeDir(), first);
+
+    {
+        FallbackRuntimeDirRemoval refused; // never armed: a copy that was refused
+    }
+    QVERIFY(QFileInfo(first).isDir());
+    {
+        FallbackRuntimeDirRemoval usualOnly;
+        usualOnly.arm(tmp.path()); // not a fallback folder: never removed
+    }
+    QVERIFY(QFileInfo(tmp.path()).isDir());
+    {
+        FallbackRuntimeDirRemoval ran;
+        QFile inside(first + QStringLiteral("/ostrelk.sock"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        ran.arm(first);
+    }
+    QVERIFY(!QFileInfo::exists(first));
+    QVERIFY(QFileInfo(usual).isFile());
 }
 #endif
 

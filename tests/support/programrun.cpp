@@ -22,7 +22,7 @@ bool ProgramRun::install(const QString &folder) const
                           folder + QLatin1Char('/') + kProgram);
 }
 
-std::unique_ptr<QProcess> ProgramRun::start(const QString &folder) const
+std::unique_ptr<QProcess> ProgramRun::start(const QString &folder, const Adjust &adjust) const
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,8 +32,10 @@ std::unique_ptr<QProcess> ProgramRun::start(const QString &folder) const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/run"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
     env.insert(QStringLiteral("HOME"), m_root + QStringLiteral("/home"));
-    p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (adjust)
+        adjust(*p, env);
+    p->setProcessEnvironment(env);
     p->start(folder + QLatin1Char('/') + kProgram, {});
     return p;
 }

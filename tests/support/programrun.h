@@ -4,6 +4,7 @@
 // offscreen platform, and a runtime folder, config and home of the test's.
 #include <QProcess>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class ProgramRun
@@ -14,7 +15,9 @@ public:
 
     // A copy of the program in `folder`; false when it could not be made.
     bool install(const QString &folder) const;
-    std::unique_ptr<QProcess> start(const QString &folder) const;
+    // `adjust` may change the process and its environment before it starts.
+    using Adjust = std::function<void(QProcess &, QProcessEnvironment &)>;
+    std::unique_ptr<QProcess> start(const QString &folder, const Adjust &adjust = {}) const;
 
     QString lockPath() const;
     // The process that holds the lock, as its file names it; -1 for none.

@@ -28,6 +28,8 @@ Rig::Rig(const Options &o)
         if (f.open(QIODevice::WriteOnly))
             f.write(o.kbm);
     }
+    if (o.beforeStart)
+        o.beforeStart(m_dir.path());
     std::unique_ptr<SerialDevice> device;
     if (o.realPortPath.isEmpty()) {
         auto fake = std::make_unique<FakeController>();

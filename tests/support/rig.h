@@ -11,6 +11,7 @@
 #include "fakecontroller.h"
 #include "scripteddialogs.h"
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ public:
         // depends on the machine's ports.
         PresentPortsSource presentPorts;
         QByteArray kbm;       // quick-call file contents written before start
+        // Runs on the folder once the files are written, before the window
+        // reads them.
+        std::function<void(const QString &folder)> beforeStart;
     };
 
     Rig();

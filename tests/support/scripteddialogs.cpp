@@ -59,7 +59,7 @@ bool ScriptedDialogs::saveFile(SaveDialog &sd)
     const auto a = saveAnswers.takeFirst();
     if (!a)
         return false;
-    sd.FileName = *a;
+    sd.FileName = a->isEmpty() ? sd.InitialDir + QLatin1Char('/') + sd.FileName : *a;
     return true;
 }
 

@@ -23,6 +23,7 @@ public:
     QList<std::optional<QString>> folderAnswers;
     QList<std::optional<LineSettings>> lineAnswers;
     QList<bool> questionAnswers;            // an empty script answers "no"
+    // An empty answer takes the name offered, in the folder offered (Enter).
     QList<std::optional<QString>> saveAnswers;
     // Acts on one of the program's own modal windows as the operator would
     // (clicks, picks) and returns its result; taken in order. With none
