@@ -59,7 +59,10 @@ private slots:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(contentsOf(path(QStringLiteral("second"))), QStringList{kProgram});
-        QCOMPARE(contentsOf(path(QStringLiteral("run"))), QStringList{QStringLiteral("ostrelk.lock")});
+        // The lock, and beside it the socket through which later starts hand
+        // over their files.
+        QCOMPARE(contentsOf(path(QStringLiteral("run"))),
+                 (QStringList{QStringLiteral("ostrelk.lock"), QStringLiteral("ostrelk.socket")}));
         QCOMPARE(lockHolder(), first->processId());
         QCOMPARE(contentsOf(path(QStringLiteral("first"))), firstFolder);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("config"))));

@@ -51,9 +51,11 @@ void readSettings(const AppPaths &paths, TnrComm &comm, TerminalState &state, Op
     comm.setLineSettings(line);
     comm.setPortMap(readPortMap(ini));
 
-    const QString programDir = QFileInfo(paths.program).absolutePath() + QLatin1Char('/');
+    QString basFolder = paths.bas.isEmpty() ? QFileInfo(paths.program).absolutePath() : paths.bas;
+    if (!basFolder.endsWith(QLatin1Char('/')))
+        basFolder += QLatin1Char('/');
     state.DirBas = QFile::decodeName(
-        ini.readString(kDirectory, "DirBas", QFile::encodeName(programDir)));
+        ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     state.Period = quint16(ini.readInteger(kMonitoring, "Period", 1000));
     OP.InitialDir = state.DirBas;
 }

@@ -82,6 +82,21 @@ void Viewer::pmVievFileClick()
         m_window.setScreenCaption(kViewingCaption + m_OP.FileName);
 }
 
+bool Viewer::showFile(const QString &path)
+{
+    const auto bytes = read(path);
+    if (!bytes)
+        return false;
+    m_window.selectTab(1);
+    m_window.ShowViewerMode();
+    m_window.setViewerPlainText(programFileText(*bytes));
+    // The upload from the viewer names the file, and the open dialog
+    // starts from it.
+    m_OP.FileName = path;
+    m_window.setScreenCaption(kViewingCaption + path);
+    return true;
+}
+
 void Viewer::pmViev_CloseClick()
 {
     m_OP.Title = kViewTitle;

@@ -28,6 +28,11 @@ public:
     void pmVievFileClick();
     // "Открыть файл": another file into the viewer, whatever view it is in.
     void pmViev_CloseClick();
+    // A program file named on the command line or handed over by a second
+    // start: shown in the viewer as one chosen in "Просмотр" is, and nothing
+    // is sent. A file that cannot be read is named in a box, with the
+    // reason, and the view stays as it was; false then.
+    bool showFile(const QString &path);
     // "Загрузить": the viewer's text into the controller.
     void pmViev_LoadFileClick();
     // A key released in the viewer; true when it was handled.

@@ -22,7 +22,7 @@ bool ProgramRun::install(const QString &folder) const
                           folder + QLatin1Char('/') + kProgram);
 }
 
-std::unique_ptr<QProcess> ProgramRun::start(const QString &folder) const
+std::unique_ptr<QProcess> ProgramRun::start(const QString &folder, const QStringList &arguments) const
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -34,7 +34,7 @@ std::unique_ptr<QProcess> ProgramRun::start(const QString &folder) const
     env.insert(QStringLiteral("HOME"), m_root + QStringLiteral("/home"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(folder + QLatin1Char('/') + kProgram, {});
+    p->start(folder + QLatin1Char('/') + kProgram, arguments);
     return p;
 }
 

@@ -14,7 +14,7 @@ public:
 
     // A copy of the program in `folder`; false when it could not be made.
     bool install(const QString &folder) const;
-    std::unique_ptr<QProcess> start(const QString &folder) const;
+    std::unique_ptr<QProcess> start(const QString &folder, const QStringList &arguments = {}) const;
 
     QString lockPath() const;
     // The process that holds the lock, as its file names it; -1 for none.
