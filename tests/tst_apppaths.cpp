@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("a name that only begins like one") << "/usrdata/bin" << false;
         QTest::newRow("a stick") << "/media/op/STICK" << false;
         QTest::newRow("temporary") << "/tmp/x" << false;
+        QTest::newRow("/var/lib") << "/var/lib/flatpak/app/x" << true;
+        QTest::newRow("the other temporary folder") << "/var/tmp/x" << false;
     }
 
     void systemFolder()

@@ -36,6 +36,10 @@ bool AppPaths::systemFolder(const QString &folder)
     static const char *const kSystem[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64",
                                           "/libx32", "/opt", "/etc", "/var", "/boot", "/snap"};
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    // Everyone's temporary folder, though under /var.
+    const QString varTmp = QStringLiteral("/var/tmp");
+    if (path == varTmp || path.startsWith(varTmp + QLatin1Char('/')))
+        return false;
     for (const char *s : kSystem) {
         const QString root = QString::fromLatin1(s);
         if (path == root || path.startsWith(root + QLatin1Char('/')))

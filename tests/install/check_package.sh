@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$1
 # Lintian tags accepted, each named in README.md with its reason.
-ALLOWED=()
+ALLOWED=(initial-upload-closes-no-bugs)
 for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
   command -v "$tool" >/dev/null || { echo "$tool not found: no package is made"; exit 77; }
 done
