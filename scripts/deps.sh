@@ -2,12 +2,15 @@
 # the program and the tests need, and only when one of them is missing.
 OSTRELK_PACKAGES=(
   cmake make g++ pkg-config            # the build
-  qt6-base-dev qt6-serialport-dev      # Qt 6 Widgets, SerialPort, Test
+  qt6-base-dev qt6-serialport-dev      # Qt 6 Widgets, Network, SerialPort, Test
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
   qt6-translations-l10n                # Qt's own Russian texts: standard dialogs, buttons
   desktop-file-utils                   # the install test validates the desktop entry
+  appstream                            # the install test validates the AppStream data
+  lintian                              # the package test checks the .deb as Debian would
+  man-db                               # the manual pages test renders them
   dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
 )
 ostrelk_install_deps() {

@@ -90,6 +90,63 @@ private slots:
         QVERIFY(!QFileInfo::exists(prefix));
     }
 
+    void systemFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/usr/bin") << "/usr/bin" << true;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin" << true;
+        QTest::newRow("/bin") << "/bin" << true;
+        QTest::newRow("/opt/ostrelk/bin") << "/opt/ostrelk/bin" << true;
+        QTest::newRow("through ..") << "/home/../usr/games" << true;
+        QTest::newRow("home") << "/home/op/ostrelk" << false;
+        QTest::newRow("a name that only begins like one") << "/usrdata/bin" << false;
+        QTest::newRow("a stick") << "/media/op/STICK" << false;
+        QTest::newRow("temporary") << "/tmp/x" << false;
+        QTest::newRow("/var/lib") << "/var/lib/flatpak/app/x" << true;
+        QTest::newRow("the other temporary folder") << "/var/tmp/x" << false;
+    }
+
+    void systemFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, system);
+        QCOMPARE(AppPaths::systemFolder(folder), system);
+    }
+
+    // Installed in a system folder, the program writes nothing there even
+    // where it may (the superuser), and looks for program files at home.
+    void systemFolderNeverWritten()
+    {
+        const QString home = m_dir.filePath(QStringLiteral("home"));
+        const AppPaths::Environment env{QString(), home, [](const QString &) { return true; }};
+        const AppPaths paths = AppPaths::forProgram(QStringLiteral("/usr/bin/ostrelk"), env);
+        QCOMPARE(paths.ini, home + QStringLiteral("/.config/ostrelk/ostrelk.ini"));
+        QCOMPARE(paths.kbm, home + QStringLiteral("/.config/ostrelk/ostrelk.kbm"));
+
+        TnrComm comm(std::make_unique<FakeController>());
+        TerminalSettings settings;
+        OpenDialog op;
+        readSettings(paths, comm, settings, op);
+        QCOMPARE(settings.programFolder, home + QLatin1Char('/'));
+        QCOMPARE(op.InitialDir, settings.programFolder);
+        QVERIFY(!QFileInfo::exists(home));
+    }
+
+    // A copy in a folder of its own looks for program files beside itself.
+    void programFilesBesideAPortableCopy()
+    {
+        const QString prefix = freshPrefix();
+        const AppPaths::Environment env{QString(), m_dir.filePath(QStringLiteral("home")),
+                                        [](const QString &) { return true; }};
+        const AppPaths paths = AppPaths::forProgram(prefix + QStringLiteral("/bin/ostrelk"), env);
+        TnrComm comm(std::make_unique<FakeController>());
+        TerminalSettings settings;
+        OpenDialog op;
+        readSettings(paths, comm, settings, op);
+        QCOMPARE(settings.programFolder, prefix + QStringLiteral("/bin/"));
+    }
+
     void helpPage_data()
     {
         QTest::addColumn<bool>("besideProgram");

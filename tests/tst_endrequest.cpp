@@ -156,7 +156,7 @@ void TestEndRequest::failedWriteToldOnStderr()
         }
     }
 
-    const auto p = run.start(folder, adjust);
+    const auto p = run.start(folder, {}, adjust);
     QVERIFY(p->waitForStarted(20000));
     QTRY_COMPARE_WITH_TIMEOUT(holderOf(lock), p->processId(), 20000);
     if (fault == "folder") {

@@ -35,7 +35,10 @@ qint64 holderOf(const QString &lock)
 QStringList said(QProcess &p)
 {
     QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeIf([](const QString &l) { return l.contains(QStringLiteral("propagateSizeHints")); });
+    // The offscreen platform's own notes: it cannot size or raise a window.
+    lines.removeIf([](const QString &l) {
+        return l.contains(QStringLiteral("propagateSizeHints")) || l.contains(QStringLiteral("support raise()"));
+    });
     return lines;
 }
 
@@ -91,7 +94,10 @@ private slots:
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(contentsOf(path(QStringLiteral("second"))), QStringList{kProgram});
-        QCOMPARE(contentsOf(path(QStringLiteral("run"))), QStringList{QStringLiteral("ostrelk.lock")});
+        // The lock, and beside it the socket through which later starts hand
+        // over their files.
+        QCOMPARE(contentsOf(path(QStringLiteral("run"))),
+                 (QStringList{QStringLiteral("ostrelk.lock"), QStringLiteral("ostrelk.socket")}));
         QCOMPARE(lockHolder(), first->processId());
         QCOMPARE(contentsOf(path(QStringLiteral("first"))), firstFolder);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("config"))));
@@ -154,14 +160,14 @@ private slots:
         const QString fallbackPattern = QStringLiteral("runtime-%1-*").arg(uid);
         auto fallbacks = [&] { return QDir(tmp).entryList({fallbackPattern}, QDir::Dirs | QDir::Hidden); };
 
-        const auto first = m_run.start(path(QStringLiteral("first")), sharedTmp);
+        const auto first = m_run.start(path(QStringLiteral("first")), {}, sharedTmp);
         QVERIFY(first->waitForStarted(20000));
         QTRY_COMPARE_WITH_TIMEOUT(fallbacks().size(), 1, 20000);
         const QString lock = tmp + QLatin1Char('/') + fallbacks().first() + QStringLiteral("/ostrelk.lock");
         QTRY_COMPARE_WITH_TIMEOUT(holderOf(lock), first->processId(), 20000);
         QCOMPARE(first->state(), QProcess::Running);
 
-        const auto second = m_run.start(path(QStringLiteral("second")), sharedTmp);
+        const auto second = m_run.start(path(QStringLiteral("second")), {}, sharedTmp);
         QVERIFY(second->waitForFinished(20000));
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(contentsOf(path(QStringLiteral("second"))), QStringList{kProgram});
@@ -170,7 +176,7 @@ private slots:
         QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
         QVERIFY(first->waitForFinished(20000));
         QCOMPARE(first->exitCode(), 0);
-        // Nothing said (but the offscreen platform's own note).
+        // Nothing said (but the offscreen platform's own notes).
         QCOMPARE(said(*first), QStringList());
         QCOMPARE(said(*second), QStringList());
         QCOMPARE(fallbacks(), QStringList());

@@ -1,5 +1,7 @@
 // --help and --version: what they print, and that they end the program with
-// 0 before any window, lock or file.
+// 0 before any window, lock or file; a fault in the arguments ends it with
+// 1 the same way. Files named are kept for the viewer; Qt's own options
+// and their values are left to Qt.
 #include "app/appcontext.h"
 #include "app/startoptions.h"
 #include <QDir>
@@ -14,7 +16,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral("ostrelk");
-const QString kUsageLine = QStringLiteral("^Usage: ostrelk \\[--help \\| --version\\]$");
+const QString kUsageLine = QStringLiteral("^Usage: ostrelk \\[OPTION\\]\\.\\.\\. \\[FILE\\]\\.\\.\\.$");
 const QString kVersionLine = QStringLiteral("^ostrelk \\d+(\\.\\d+)+$");
 
 QStringList contentsOf(const QString &folder)
@@ -76,9 +78,12 @@ private slots:
         QTest::addColumn<QString>("answer");
 
         QTest::newRow("no arguments") << QStringList{} << QString();
-        QTest::newRow("other arguments are ignored") << QStringList{"-x", "file.bas", "-help"} << QString();
+        QTest::newRow("files start the program") << QStringList{"file.bas", "b.bas"} << QString();
+        QTest::newRow("Qt's options start it too") << QStringList{"-platform", "xcb", "-reverse"} << QString();
         QTest::newRow("--help") << QStringList{"--help"} << kUsageLine;
         QTest::newRow("-h") << QStringList{"-h"} << kUsageLine;
+        // Words after one dash are read as Qt reads its own.
+        QTest::newRow("-help") << QStringList{"-help"} << kUsageLine;
         QTest::newRow("--version") << QStringList{"--version"} << kVersionLine;
         QTest::newRow("among others") << QStringList{"x", "--version"} << kVersionLine;
         QTest::newRow("the first one counts") << QStringList{"--version", "--help"} << kVersionLine;
@@ -125,13 +130,73 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("one-copy lock")), qPrintable(text));
     }
 
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("error"); // a piece of the message; empty: none
+
+        QTest::newRow("files in order") << QStringList{"b.bas", "/x/a.bas"} << QStringList{"b.bas", "/x/a.bas"}
+                                        << QString();
+        // The value of a Qt option is no file.
+        QTest::newRow("Qt's options with values")
+            << QStringList{"-style", "fusion", "a.bas", "-platform=offscreen", "--display", ":1", "-reverse"}
+            << QStringList{"a.bas"} << QString();
+        QTest::newRow("a file that looks like an option, after --")
+            << QStringList{"--", "-odd.bas"} << QStringList{"-odd.bas"} << QString();
+        QTest::newRow("unknown option") << QStringList{"-x", "a.bas"} << QStringList{} << "'x'";
+        QTest::newRow("unknown long option") << QStringList{"--verbose"} << QStringList{} << "'verbose'";
+        QTest::newRow("Qt option without its value") << QStringList{"-style"} << QStringList{} << "style";
+        QTest::newRow("--version takes no value") << QStringList{"--version=2"} << QStringList{} << "version";
+    }
+
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QFETCH(QString, error);
+        const StartOptions options = parseStartOptions(arguments);
+        if (error.isEmpty()) {
+            QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+            QCOMPARE(options.files, files);
+        } else {
+            QVERIFY2(options.error.contains(error), qPrintable(options.error));
+        }
+    }
+
+    // The version names the licence, as Debian's tools and users expect.
+    void versionNamesTheLicence()
+    {
+        const QString text = QString::fromUtf8(*::infoText({QStringLiteral("--version")},
+                                                           AppPaths::besideProgram(path(QStringLiteral("x/ostrelk")))));
+        QVERIFY2(text.contains(QStringLiteral("\nLicence: MIT")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("the Ostrelk authors")), qPrintable(text));
+    }
+
+    // A fault in the arguments: a message on standard error that points to
+    // --help, 1, and nothing made.
+    void faultEndsWithOne()
+    {
+        QProcess *p = start(m_programFolder, {QStringLiteral("--no-such-option")});
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+        QCOMPARE(p->readAllStandardOutput(), QByteArray());
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("ostrelk: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("no-such-option")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("ostrelk --help")), qPrintable(err));
+        QCOMPARE(contentsOf(m_programFolder), QStringList{kProgram});
+        QCOMPARE(contentsOf(path(QStringLiteral("run"))), QStringList{});
+    }
+
     void programAnswersAndEnds_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("--help") << QStringList{"--help"} << kUsageLine;
         QTest::newRow("--version") << QStringList{"--version"} << kVersionLine;
-        QTest::newRow("--version after another") << QStringList{"-x", "--version"} << kVersionLine;
+        QTest::newRow("--version after a file") << QStringList{"a.bas", "--version"} << kVersionLine;
     }
 
     void programAnswersAndEnds()

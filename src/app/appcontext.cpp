@@ -31,19 +31,39 @@ AppPaths::Environment AppPaths::Environment::current()
             }};
 }
 
+bool AppPaths::systemFolder(const QString &folder)
+{
+    static const char *const kSystem[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64",
+                                          "/libx32", "/opt", "/etc", "/var", "/boot", "/snap"};
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    // Everyone's temporary folder, though under /var.
+    const QString varTmp = QStringLiteral("/var/tmp");
+    if (path == varTmp || path.startsWith(varTmp + QLatin1Char('/')))
+        return false;
+    for (const char *s : kSystem) {
+        const QString root = QString::fromLatin1(s);
+        if (path == root || path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 AppPaths AppPaths::besideProgram(const QString &programFile)
 {
     const QFileInfo fi(programFile);
     const QString base = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName();
     return {fi.absoluteFilePath(), base + QStringLiteral(".ini"), base + QStringLiteral(".kbm"),
-            base + QStringLiteral(".hlp")};
+            base + QStringLiteral(".hlp"), fi.absolutePath()};
 }
 
 AppPaths AppPaths::forProgram(const QString &programFile, const Environment &env)
 {
     AppPaths paths = besideProgram(programFile);
     const QString programFolder = QFileInfo(paths.program).absolutePath();
-    if (!env.writable(programFolder)) {
+    const bool system = systemFolder(programFolder);
+    if (system)
+        paths.bas = env.home;
+    if (system || !env.writable(programFolder)) {
         // The folder is the program's own, so the names need not be the
         // program file's.
         const QString folder = configFolder(env);

@@ -19,6 +19,10 @@ struct AppPaths
     QString ini;     // settings
     QString kbm;     // quick calls
     QString hlp;     // help page
+    // Where program files are looked for until the operator picks a folder:
+    // the program's own, or the home folder when that is a system folder.
+    // Empty: the program's own.
+    QString bas;
 
     // What decides where the files lie: the process's own in the program,
     // made up in tests.
@@ -36,9 +40,16 @@ struct AppPaths
     // The files next to the program file, named after it.
     static AppPaths besideProgram(const QString &programFile);
 
+    // Whether the folder belongs to the system's installed software (/usr,
+    // /opt, /bin ... and everything under them), where the program writes
+    // nothing even when it may, as the superuser may everywhere. By the
+    // path alone: asking the file system could leave a trace.
+    static bool systemFolder(const QString &folder);
+
     // The files in force. Settings and quick calls lie next to the program
-    // when its folder is writable, so a copy carried on a stick keeps its
-    // own; otherwise (an installed copy) in the user's configuration folder,
+    // when its folder is writable and no system folder, so a copy carried on
+    // a stick keeps its own; otherwise (an installed copy) in the user's
+    // configuration folder,
     // $XDG_CONFIG_HOME/ostrelk or ~/.config/ostrelk. The help page is the one
     // next to the program, else the one in the installed data folder; when
     // neither is there it is the missing one next to the program.

@@ -130,4 +130,32 @@ QIcon save()
         p.drawRect(QRectF(3.5, 9.5, 9, 5));
     });
 }
+QIcon program()
+{
+    // The installed icon's picture, simplified: a terminal's screen with a
+    // prompt, at the sizes window systems ask for.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        p.setPen(QPen(QColor(0x36, 0x42, 0x4f), 2));
+        p.setBrush(QColor(0x61, 0x74, 0x8c));
+        p.drawRoundedRect(QRectF(3, 6, 58, 48), 6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x13, 0x29, 0x1c));
+        p.drawRoundedRect(QRectF(9, 12, 46, 34), 3, 3);
+        p.setPen(QPen(QColor(0x5c, 0xe0, 0x7a), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(16, 21), QPointF(24, 29), QPointF(16, 37)}));
+        p.drawLine(QPointF(30, 37), QPointF(42, 37));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x36, 0x42, 0x4f));
+        p.drawRect(QRectF(26, 54, 12, 6));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 } // namespace icons

@@ -14,4 +14,6 @@ QIcon view();
 QIcon monitor();
 QIcon quick();
 QIcon save();
+// The program's own picture, for its window where the theme has none.
+QIcon program();
 } // namespace icons

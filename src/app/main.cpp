@@ -1,6 +1,8 @@
 #include "appcontext.h"
+#include "startfiles.h"
 #include "startoptions.h"
 #include "tfterminal.h"
+#include "platform/handover.h"
 #include "platform/qtserialdevice.h"
 #include "platform/singleinstance.h"
 #include "platform/startenv.h"
@@ -9,12 +11,31 @@
 #include "port/portcommands.h"
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// A second start: its files, if any, go to the copy that runs, which comes
+// to the front. Ends with 0 whether that copy answered or not (an older
+// copy does not listen), as a second start always has; it writes nothing
+// and needs no display.
+int handOver(int &argc, char **argv, const QStringList &files)
+{
+    QCoreApplication app(argc, argv);
+    HandoverClient client;
+    QObject::connect(&client, &HandoverClient::finished, &app, [] { QCoreApplication::exit(0); });
+    client.send(files);
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     const AppPaths paths =
         AppPaths::forProgram(programFilePath(argv[0]), AppPaths::Environment::current());
-    if (const auto exitCode = answerInfoOption(argc, argv, paths))
+    QStringList files;
+    if (const auto exitCode = answerInfoOption(argc, argv, paths, &files))
         return *exitCode;
 
     // Before the lock: a copy that holds it has its settings written on a
@@ -26,13 +47,13 @@ int main(int argc, char *argv[])
     const QString runtimeDir = prepareRuntimeDir();
     // Made before the lock, so the lock is let go before the folder goes.
     FallbackRuntimeDirRemoval leaveNoFolder;
-    // One copy per desktop: a second start ends before any window exists
-    // and writes nothing. The lock is seen everywhere (a native Wayland
-    // window included); the title where X is used, below, over the
-    // connection the application opens anyway.
+    // One copy per desktop: a second start hands its files over before any
+    // window exists and writes nothing. The lock is seen everywhere (a
+    // native Wayland window included); the title where X is used, below,
+    // over the connection the application opens anyway.
     InstanceLock instance(instanceLockPath(runtimeDir));
     if (!instance.acquire())
-        return 0;
+        return handOver(argc, argv, files);
     leaveNoFolder.arm(runtimeDir);
     // Wayland matches the window to its desktop entry (icon, name) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("ostrelk"));
@@ -50,6 +71,7 @@ int main(int argc, char *argv[])
     AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
     dialogs.setParent(&FTerminal);
+    setProgramIcon(FTerminal);
     if (const QScreen *s = FTerminal.screen()) {
         QRect r = FTerminal.frameGeometry();
         r.moveCenter(s->availableGeometry().center());
@@ -63,6 +85,12 @@ int main(int argc, char *argv[])
         // tells it too.
         QCoreApplication::exit(FTerminal.endSession() ? 0 : 1);
     });
+    // Later starts hand their files to this copy.
+    HandoverServer handover;
+    acceptHandovers(handover, FTerminal);
+    handover.listen();
     FTerminal.show();
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &FTerminal, [&FTerminal, files] { showProgramFiles(FTerminal, files); });
     return app.exec();
 }

@@ -51,9 +51,11 @@ QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &set
     comm.setLineSettings(line);
     comm.setPortMap(readPortMap(ini));
 
-    const QString programDir = QFileInfo(paths.program).absolutePath() + QLatin1Char('/');
+    QString basFolder = paths.bas.isEmpty() ? QFileInfo(paths.program).absolutePath() : paths.bas;
+    if (!basFolder.endsWith(QLatin1Char('/')))
+        basFolder += QLatin1Char('/');
     settings.programFolder = QFile::decodeName(
-        ini.readString(kDirectory, "DirBas", QFile::encodeName(programDir)));
+        ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
     OP.InitialDir = settings.programFolder;
     return ini.readError();

@@ -77,6 +77,22 @@ void Viewer::showViewer()
         m_window.setScreenCaption(kViewingCaption + m_OP.FileName);
 }
 
+bool Viewer::showFile(const QString &path)
+{
+    const auto bytes = read(path);
+    if (!bytes)
+        return false;
+    m_window.selectTab(1);
+    m_window.showViewerMode();
+    m_window.setViewerPlainText(programFileText(*bytes));
+    // The upload from the viewer names the file, and the open dialog
+    // starts from it.
+    m_OP.FileName = path;
+    m_source = path;
+    m_window.setScreenCaption(kViewingCaption + path);
+    return true;
+}
+
 void Viewer::openAnotherFile()
 {
     m_OP.Title = kViewTitle;

@@ -26,6 +26,11 @@ public:
     void showViewer();
     // "Открыть файл": another file into the viewer, whatever view it is in.
     void openAnotherFile();
+    // A program file named on the command line or handed over by a second
+    // start: shown in the viewer as one chosen in "Просмотр" is, and nothing
+    // is sent. A file that cannot be read is named in a box, with the
+    // reason, and the view stays as it was; false then.
+    bool showFile(const QString &path);
     // "Загрузить": the viewer's text into the controller, under the name of
     // the file it came from.
     void uploadViewerText();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built tree into a temporary prefix and checks what lands
-# there: the programs, the desktop entry and its keys, the icon, the help
-# page (when the source holds one) and the simulator's page.
+# there: the programs, the desktop entry and its keys, the icon, the MIME
+# type of program files, the AppStream data, the manual pages, the licence
+# and the changelog, the help page (when the source holds one) and the
+# simulator's page.
 #   check_install.sh CMAKE BUILD_DIR HELP_PAGE(yes|no)
 set -euo pipefail
 cmake=$1 build=$2 help_page=$3
@@ -16,7 +18,11 @@ for f in bin/ostrelk bin/korvex-sim; do
 done
 desktop=$prefix/share/applications/ostrelk.desktop
 icon=$prefix/share/icons/hicolor/scalable/apps/ostrelk.svg
-for f in "$desktop" "$icon" "$prefix/share/doc/ostrelk/korvex-sim.md"; do
+metainfo=$prefix/share/metainfo/org.ostrelk.ostrelk.metainfo.xml
+mime=$prefix/share/mime/packages/ostrelk.xml
+for f in "$desktop" "$icon" "$metainfo" "$mime" "$prefix/share/doc/ostrelk/korvex-sim.md" \
+         "$prefix/share/doc/ostrelk/copyright" "$prefix/share/doc/ostrelk/changelog.Debian.gz" \
+         "$prefix/share/man/man1/ostrelk.1.gz" "$prefix/share/man/man1/korvex-sim.1.gz"; do
   [ -s "$f" ] || fail "${f#$prefix/} missing"
 done
 grep -q '<svg[^>]*viewBox=' "$icon" || fail "the icon is not a scalable SVG"
@@ -34,7 +40,8 @@ expect() { [ "$(key "$1")" = "$2" ] || fail "$1 is '$(key "$1")', not '$2'"; }
 expect Type Application
 expect Name Ostrelk
 expect 'Name[ru]' 'Терминал Korvex Basic'
-expect Exec ostrelk
+expect Exec 'ostrelk %F'
+expect MimeType 'text/x-korvex-basic;'
 expect Icon ostrelk
 expect Terminal false
 categories=";$(key Categories);"
@@ -47,10 +54,24 @@ else
   echo "desktop-file-validate not found: the entry's format is not validated"
 fi
 
+# The MIME type the entry declares is the one installed, for *.bas.
+grep -q '<mime-type type="text/x-korvex-basic">' "$mime" || fail "the MIME type is not text/x-korvex-basic"
+grep -q '<glob pattern="\*\.bas"/>' "$mime" || fail "the MIME type has no *.bas glob"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+else
+  echo "appstreamcli not found: the AppStream data is not validated"
+fi
+# The licence is the one at the top of the source.
+grep -q '^License: MIT$' "$prefix/share/doc/ostrelk/copyright" || fail "copyright names no MIT licence"
+
 # The installed program answers, and finds the help page in the installed
 # data folder (none lies next to it) under whatever prefix it is installed.
-"$prefix/bin/ostrelk" --version | grep -Eq '^ostrelk [0-9]+(\.[0-9]+)+$' \
-  || fail "the installed program's --version"
+version=$("$prefix/bin/ostrelk" --version)
+grep -Eq '^ostrelk [0-9]+(\.[0-9]+)+$' <<<"$version" || fail "the installed program's --version"
+grep -q 'MIT' <<<"$version" || fail "--version names no licence: $version"
+"$prefix/bin/korvex-sim" --version | grep -Eq '^korvex-sim [0-9]+(\.[0-9]+)+$' \
+  || fail "korvex-sim --version"
 [ -e "$hlp" ] || { mkdir -p "${hlp%/*}"; echo "stand-in" >"$hlp"; }
 help=$(env -u DISPLAY XDG_RUNTIME_DIR="$prefix" "$prefix/bin/ostrelk" --help)
 grep -Eq "^  help page +$hlp\$" <<<"$help" || fail "the installed help page is not found: $help"

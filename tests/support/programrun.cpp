@@ -22,7 +22,8 @@ bool ProgramRun::install(const QString &folder) const
                           folder + QLatin1Char('/') + kProgram);
 }
 
-std::unique_ptr<QProcess> ProgramRun::start(const QString &folder, const Adjust &adjust) const
+std::unique_ptr<QProcess> ProgramRun::start(const QString &folder, const QStringList &arguments,
+                                            const Adjust &adjust) const
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,7 +37,7 @@ std::unique_ptr<QProcess> ProgramRun::start(const QString &folder, const Adjust 
     if (adjust)
         adjust(*p, env);
     p->setProcessEnvironment(env);
-    p->start(folder + QLatin1Char('/') + kProgram, {});
+    p->start(folder + QLatin1Char('/') + kProgram, arguments);
     return p;
 }
 

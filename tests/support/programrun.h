@@ -17,7 +17,8 @@ public:
     bool install(const QString &folder) const;
     // `adjust` may change the process and its environment before it starts.
     using Adjust = std::function<void(QProcess &, QProcessEnvironment &)>;
-    std::unique_ptr<QProcess> start(const QString &folder, const Adjust &adjust = {}) const;
+    std::unique_ptr<QProcess> start(const QString &folder, const QStringList &arguments = {},
+                                    const Adjust &adjust = {}) const;
 
     QString lockPath() const;
     // The process that holds the lock, as its file names it; -1 for none.

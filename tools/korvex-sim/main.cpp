@@ -51,6 +51,9 @@ int main(int argc, char **argv)
     case ParseResult::Help:
         std::fputs(usageText(), stdout);
         return 0;
+    case ParseResult::Version:
+        std::fputs(versionText(), stdout);
+        return 0;
     case ParseResult::Error:
         std::fprintf(stderr, "korvex-sim: %s\n%s", error.c_str(), usageText());
         return 2;

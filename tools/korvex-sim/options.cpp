@@ -89,9 +89,23 @@ const char *usageText()
 {
     return "usage: korvex-sim --link PATH [--transcript FILE] [--echo-delay-us N]\n"
            "                  [--baud N] [--fault FAULT]...\n"
+           "       korvex-sim -h | --help | --version\n"
            "faults: silent, no-prompt, split-prompt=MS, prompt-delay=MS,\n"
            "        drop-echo=N, garble-echo=N, hangup-after=N, unplug=N,MS\n"
            "SIGUSR1 drops every fault and prints \"cleared\"\n";
+}
+
+#ifndef OSTRELK_VERSION
+#define OSTRELK_VERSION "0"
+#endif
+
+const char *versionText()
+{
+    return "korvex-sim " OSTRELK_VERSION "\n"
+           "Copyright (c) the Ostrelk authors\n"
+           "Licence: MIT <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 ParseResult parseOptions(int argc, char **argv, Options &options, std::string &error)
@@ -100,6 +114,8 @@ ParseResult parseOptions(int argc, char **argv, Options &options, std::string &e
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help")
             return ParseResult::Help;
+        if (arg == "--version")
+            return ParseResult::Version;
 
         // Both "--name value" and "--name=value" are accepted; scripts write either.
         std::string_view name = arg;

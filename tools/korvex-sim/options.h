@@ -27,7 +27,9 @@ struct Options {
     Faults faults;
 };
 
-enum class ParseResult { Ok, Help, Error };
+enum class ParseResult { Ok, Help, Version, Error };
 
 ParseResult parseOptions(int argc, char **argv, Options &options, std::string &error);
 const char *usageText();
+// What --version prints: the version and the licence.
+const char *versionText();
