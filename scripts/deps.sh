@@ -9,6 +9,7 @@ OSTRELK_PACKAGES=(
   qt6-translations-l10n                # Qt's own Russian texts: standard dialogs, buttons
   desktop-file-utils                   # the install test validates the desktop entry
   dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
+  ser2net                              # a network serial server on loopback for the network-port tests
 )
 ostrelk_install_deps() {
   local missing=()

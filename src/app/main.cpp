@@ -1,7 +1,7 @@
 #include "appcontext.h"
 #include "startoptions.h"
 #include "tfterminal.h"
-#include "platform/qtserialdevice.h"
+#include "platform/routedserialdevice.h"
 #include "platform/singleinstance.h"
 #include "platform/startenv.h"
 #include "platform/termination.h"
@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(kAppTitle);
 
     WidgetDialogs dialogs;
-    AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
+    AppContext ctx(paths, std::make_unique<RoutedSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
     dialogs.setParent(&FTerminal);
     if (const QScreen *s = FTerminal.screen()) {

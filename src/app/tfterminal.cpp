@@ -141,6 +141,7 @@ void TFTerminal::wire()
     onItem("pmCommNom", [this] { m_port->pmCommNomClick(); });
     onItem("pmCommParam", [this] { m_port->pmCommParamClick(); });
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
+    onItem("pmBreak", [this] { m_port->pmBreakClick(); });
     onItem("pmLoadFile", [this] { m_sources->pmLoadFileClick(); });
     onItem("N7", [this] { m_sources->N7Click(); });
     onItem("pmVievFile", [this] { m_viewer->pmVievFileClick(); });
