@@ -7,8 +7,12 @@
 // same loop once more, waiting for each echo in the Qt event loop as the
 // window must: the event-loop floor. Paced at 19200 and 115200 baud, where
 // the line should set the pace for all three, and unpaced, where the
-// differences are the terminal's own cost and the event loop's.
+// differences are the terminal's own cost and the event loop's. Where
+// ser2net is installed, the window's upload once more through ser2net on
+// loopback (raw TCP) in front of the same link, beside the one on the
+// pseudo-terminal.
 #include "rig.h"
+#include "ser2netpeer.h"
 #include "simpeer.h"
 #include "loader/uploader.h"
 #include <QApplication>
@@ -61,7 +65,7 @@ struct Figures
     double cpuSeconds = 0;
 };
 
-Figures measureUpload(const QStringList &simArgs, const QList<QByteArray> &program)
+Figures measureUpload(const QStringList &simArgs, const QList<QByteArray> &program, bool viaSer2net = false)
 {
     Figures f;
     SimPeer peer;
@@ -69,9 +73,18 @@ Figures measureUpload(const QStringList &simArgs, const QList<QByteArray> &progr
         std::fprintf(stderr, "simulator: %s\n", qPrintable(peer.errorString()));
         return f;
     }
-    Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
+    Ser2NetPeer server;
+    QString port = peer.linkPath();
+    if (viaSer2net) {
+        if (!server.start(peer.linkPath(), Ser2NetPeer::Raw)) {
+            std::fprintf(stderr, "ser2net: %s\n", qPrintable(server.errorString()));
+            return f;
+        }
+        port = server.location();
+    }
+    Rig rig(Rig::Options{.realPortPath = port});
     if (!rig.ctx().Comm.Active()) {
-        std::fprintf(stderr, "the window could not open %s\n", qPrintable(peer.linkPath()));
+        std::fprintf(stderr, "the window could not open %s\n", qPrintable(port));
         return f;
     }
     QElapsedTimer clock;
@@ -210,7 +223,8 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     const double n = double(bytes.size());
 
     std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, lines, qlonglong(bytes.size()), rounds);
-    QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu;
+    QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu, netUs, netRatio;
+    const bool net = Ser2NetPeer::available();
     for (int r = 0; r < rounds; ++r) {
         const Figures upload = measureUpload(simArgs, program);
         const Figures bare = measureBareLoop(simArgs, bytes);
@@ -228,6 +242,15 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
         std::printf("  round %d: upload %7.2f us/byte, bare %7.2f us/byte, event loop %7.2f us/byte,"
                     " ratio %.3f (event loop %.3f)\n",
                     r + 1, uploadUs.last(), bareUs.last(), loopUs.last(), ratio.last(), loopRatio.last());
+        if (net) {
+            const Figures viaNet = measureUpload(simArgs, program, true);
+            if (viaNet.ok) {
+                netUs << viaNet.seconds * 1e6 / n;
+                netRatio << netUs.last() / uploadUs.last();
+                std::printf("           upload over ser2net raw TCP %7.2f us/byte, %.3f x the pseudo-terminal\n",
+                            netUs.last(), netRatio.last());
+            }
+        }
         std::fflush(stdout);
     }
     auto line = [n](const char *what, const QList<double> &us, const QList<double> &cpu) {
@@ -239,7 +262,11 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     line("event-loop floor", loopUs, loopCpu);
     std::printf("  median ratio            %8.3f   (upload / bare loop)\n", median(ratio));
     std::printf("  median event-loop ratio %8.3f   (event-loop floor / bare loop)\n", median(loopRatio));
-    std::printf("  median difference      %8.2f us/byte\n\n", median(uploadUs) - median(bareUs));
+    std::printf("  median difference      %8.2f us/byte\n", median(uploadUs) - median(bareUs));
+    if (!netUs.isEmpty())
+        std::printf("  median over ser2net     %8.2f us/byte   %.3f x the upload on the pseudo-terminal\n",
+                    median(netUs), median(netRatio));
+    std::printf("\n");
     std::fflush(stdout);
 }
 } // namespace

@@ -12,6 +12,7 @@ OSTRELK_PACKAGES=(
   lintian                              # the package test checks the .deb as Debian would
   man-db                               # the manual pages test renders them
   dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
+  ser2net                              # a network serial server on loopback for the network-port tests
 )
 ostrelk_install_deps() {
   local missing=()

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace faultmatrix;
+Q_DECLARE_METATYPE(faultmatrix::FaultCell::Network)
 
 class TestFaultMatrixRead : public QObject
 {
@@ -15,6 +16,8 @@ class TestFaultMatrixRead : public QObject
 private slots:
     void refresh_data();
     void refresh();
+    void refreshOverNetwork_data();
+    void refreshOverNetwork();
     void listing_data();
     void listing();
 };
@@ -43,13 +46,11 @@ void TestFaultMatrixRead::refresh_data()
     QTest::newRow("unplug") << "unplug=3,300" << kPortLost << unknown << QByteArray("pri");
 }
 
-void TestFaultMatrixRead::refresh()
+namespace {
+void refreshCell(const QString &fault, const QString &status, const QString &entry, const QByteArray &read,
+                 FaultCell::Network network)
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, status);
-    QFETCH(QString, entry);
-    QFETCH(QByteArray, read);
-    FaultCell cell(fault);
+    FaultCell cell(fault, network);
     QVERIFY2(cell.started(), qPrintable(cell.error()));
     Rig &rig = cell.rig();
     QVERIFY(browserops::writeVarList(rig, "2+3\r\n"));
@@ -74,6 +75,43 @@ void TestFaultMatrixRead::refresh()
     QVERIFY(rig.dialogs.messages.isEmpty());
     QString why;
     QVERIFY2(cell.recovers(read, &why), qPrintable(why));
+}
+} // namespace
+
+void TestFaultMatrixRead::refresh()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, read);
+    refreshCell(fault, status, entry, read, FaultCell::Network::None);
+}
+
+void TestFaultMatrixRead::refreshOverNetwork_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<FaultCell::Network>("network");
+    // The cell of a lost echo, with ser2net between the terminal and the line.
+    const QString unknown = QStringLiteral("2+3= ?");
+    QTest::newRow("echo dropped, raw TCP") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri")
+                                          << FaultCell::Network::Raw;
+    QTest::newRow("echo dropped, RFC 2217") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri")
+                                           << FaultCell::Network::Rfc2217;
+}
+
+void TestFaultMatrixRead::refreshOverNetwork()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, read);
+    QFETCH(FaultCell::Network, network);
+    if (!Ser2NetPeer::available())
+        QSKIP("ser2net is not installed");
+    refreshCell(fault, status, entry, read, network);
 }
 
 void TestFaultMatrixRead::listing_data()

@@ -122,14 +122,14 @@ void TestMainWindow::screenMenu()
     };
     QCOMPARE(captions(rig.ui().terminalMenu),
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
-                          "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "-", "Быстрый вызов",
+                          "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
                           "Журнал сеанса..."}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
     QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
                                          "Директорию файлов *.bas", "-", "Период мониторинга"}));
     for (const char *name : {"pmCommNom", "pmCommParam", "pmSetDir", "pmPeriodMon", "pmVievFile", "pmLoadFile",
-                             "N7", "pmResume", "pmMon", "pmStop", "N4", "Quick", "QuickEditor", "SaveProgrAs",
+                             "N7", "pmResume", "pmMon", "pmStop", "N4", "pmBreak", "Quick", "QuickEditor", "SaveProgrAs",
                              "N15", "pmLog"})
         QVERIFY2(rig.w().menuItem(QString::fromLatin1(name)), name);
     for (int n = 0; n < 10; ++n) {

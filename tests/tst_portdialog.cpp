@@ -2,6 +2,7 @@
 // component from the box, "OK", and the failures to open on the way.
 #include "modal.h"
 #include "rig.h"
+#include "platform/inifile.h"
 #include "port/portcommands.h"
 #include "port/tfcommnom.h"
 #include "terminal/statusbar.h"
@@ -54,7 +55,10 @@ private slots:
     void looksAsDesigned();
     void listsPresentPorts_data();
     void listsPresentPorts();
-    void listIsTakenAtFirstOpening();
+    void listFollowsThePorts();
+    void adaptersAreDescribed();
+    void pickedMappingsAreStored_data();
+    void pickedMappingsAreStored();
     void pickWhileOpenSwitchesAtOnce();
     void pickWhileClosedOnlyRenumbers();
     void okOnOpenPortDoesNotReopen_data();
@@ -102,9 +106,16 @@ void TestPortDialog::listsPresentPorts_data()
         << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS0"} << QByteArray()
         << QStringList{"COM1  /dev/ttyS0", "COM2  /dev/ttyS1", "COM33  /dev/ttyUSB0"}
         << "COM2  /dev/ttyS1";
-    QTest::newRow("outside the rule left out")
-        << QStringList{"/dev/ttyAMA0", "/dev/ttyS1", "/dev/ttyS40", "/dev/pts/5", "/dev/ttyACM31"}
-        << QByteArray() << QStringList{"COM2  /dev/ttyS1", "COM96  /dev/ttyACM31"} << "COM2  /dev/ttyS1";
+    // Devices outside the rule take free numbers from 97 on, in path order.
+    QTest::newRow("outside the rule on free numbers")
+        << QStringList{"/dev/ttyAMA0", "/dev/ttyS1", "/dev/ttyS40", "/dev/rfcomm0", "/dev/ttyACM31"}
+        << QByteArray()
+        << QStringList{"COM2  /dev/ttyS1", "COM96  /dev/ttyACM31", "COM97  /dev/rfcomm0", "COM98  /dev/ttyAMA0",
+                       "COM99  /dev/ttyS40"}
+        << "COM2  /dev/ttyS1";
+    QTest::newRow("free numbers skip the mapped ones")
+        << QStringList{"/dev/ttyAMA0"} << QByteArray("[Ports]\r\nCOM97=/nonexistent/tty\r\n")
+        << QStringList{"COM98  /dev/ttyAMA0"} << "";
     QTest::newRow("reported twice, listed once")
         << QStringList{"/dev/ttyS1", "/dev/ttyS1"} << QByteArray() << QStringList{"COM2  /dev/ttyS1"}
         << "COM2  /dev/ttyS1";
@@ -115,9 +126,11 @@ void TestPortDialog::listsPresentPorts_data()
     QTest::newRow("mapped device that exists; missing one left out")
         << QStringList{} << QByteArray("[Comm]\r\nNom=7\r\n[Ports]\r\nCOM7=@\r\nCOM8=/nonexistent/tty\r\n")
         << QStringList{"COM7  @"} << "COM7  @";
+    // The range device of a mapped number has no number left under the
+    // rule: it is offered under a free one.
     QTest::newRow("mapping takes the number from its range device")
         << QStringList{"/dev/ttyS1", "/dev/ttyS2"} << QByteArray("[Ports]\r\nCOM2=@\r\n")
-        << QStringList{"COM2  @", "COM3  /dev/ttyS2"} << "COM2  @";
+        << QStringList{"COM2  @", "COM3  /dev/ttyS2", "COM97  /dev/ttyS1"} << "COM2  @";
 }
 
 void TestPortDialog::listsPresentPorts()
@@ -146,10 +159,10 @@ void TestPortDialog::listsPresentPorts()
     QCOMPARE(box->currentIndex() >= 0, !shown.isEmpty());
 }
 
-void TestPortDialog::listIsTakenAtFirstOpening()
+void TestPortDialog::listFollowsThePorts()
 {
-    // Asking the system for its ports is slow: a start does not, the first
-    // opening of the dialog does, and later openings keep that list.
+    // Asking the system for its ports is slow: a start does not; each
+    // opening of the dialog does, and while it is shown, a timer.
     QStringList present{"/dev/ttyS1"};
     int asked = 0;
     Rig rig(Rig::Options{.presentPorts = [&] { ++asked; return present; }});
@@ -164,11 +177,77 @@ void TestPortDialog::listIsTakenAtFirstOpening()
     rig.dialogs.dialogActions << reject << reject;
     rig.w().menuItem("pmCommNom")->trigger();
     QCOMPARE(asked, 1);
+    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 33}));
     present << "/dev/ttyS3";
     rig.w().menuItem("pmCommNom")->trigger();
     QCOMPARE(shownTitles, (QStringList{QStringLiteral("FCommNom"), QStringLiteral("FCommNom")}));
-    QCOMPARE(asked, 1);
-    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 33})); // ttyS1 and ttyUSB0, not ttyS3
+    QCOMPARE(asked, 2);
+    QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 4, 33}));
+
+    // Shown: an adapter pulled out goes from the list, the selection stays.
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+    present = QStringList{"/dev/ttyS1", "/dev/ttyS3"};
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->listedPorts(), (QList<int>{2, 4}), 5000);
+    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM2  /dev/ttyS1"));
+    // Hidden: nobody asks.
+    dlg->hide();
+    const int before = asked;
+    QTest::qWait(TFCommNom::RescanMs + 300);
+    QCOMPARE(asked, before);
+}
+
+void TestPortDialog::adaptersAreDescribed()
+{
+    Rig::Options o = withPorts({"/dev/ttyUSB0", "/dev/ttyS0"}, {}, false);
+    o.portFacts = [](const QString &path) {
+        if (path == QLatin1String("/dev/ttyUSB0"))
+            return PortFacts{"FT232R USB UART", "FTDI", "A10KXYZ1", {}};
+        return PortFacts{};
+    };
+    Rig rig(o);
+    QComboBox *box = dialogOf(rig)->nrDeviceBox1;
+    QCOMPARE(box->itemText(0), QStringLiteral("COM1  /dev/ttyS0"));
+    QCOMPARE(box->itemText(1), QStringLiteral("COM33  /dev/ttyUSB0  FT232R USB UART, FTDI, SN A10KXYZ1"));
+}
+
+void TestPortDialog::pickedMappingsAreStored_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("byId");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("stored");
+    const QString link = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KXYZ1-if00-port0");
+    QTest::newRow("outside the rule") << "/dev/ttyAMA0" << "" << 97 << "/dev/ttyAMA0";
+    QTest::newRow("bluetooth") << "/dev/rfcomm0" << "" << 97 << "/dev/rfcomm0";
+    QTest::newRow("USB adapter by its link") << "/dev/ttyUSB0" << link << 33 << link;
+    QTest::newRow("USB adapter outside the rule") << "/dev/ttyUSB40" << link << 97 << link;
+}
+
+void TestPortDialog::pickedMappingsAreStored()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, byId);
+    QFETCH(int, port);
+    QFETCH(QString, stored);
+    Rig::Options o = withPorts({device, "/dev/ttyS1"}, "[Ports]\r\nCOM5=/dev/ttyX\r\n", false);
+    o.portFacts = [device, byId](const QString &path) {
+        return path == device ? PortFacts{{}, {}, {}, byId} : PortFacts{};
+    };
+    Rig rig(o);
+    TFCommNom *dlg = dialogOf(rig);
+    dlg->show();
+    QVERIFY(pick(dlg, port));
+    QCOMPARE(rig.ctx().Comm.ComPortNo(), quint16(port));
+    QCOMPARE(rig.ctx().Comm.devicePath(), stored);
+    dlg->Button2->click();
+    QCOMPARE(rig.fake().openedLocation, stored);
+
+    // Picking a port under the rule writes nothing.
+    QVERIFY(pick(dlg, 2));
+    rig.w().close();
+    const IniFile ini(rig.ctx().paths.ini);
+    QCOMPARE(readPortMap(ini), (PortMap{{5, "/dev/ttyX"}, {port, stored}}));
 }
 
 void TestPortDialog::pickWhileOpenSwitchesAtOnce()

@@ -4,6 +4,7 @@
 #include "platform/lineparamsdialog.h"
 #include "platform/widgetdialogs.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -35,7 +36,69 @@ private slots:
     void rateMustBeAPositiveNumber();
     void confirmAndCancelThroughTheSeam_data();
     void confirmAndCancelThroughTheSeam();
+    void controlLines_data();
+    void controlLines();
+    void lineAsOperatorsWriteIt_data();
+    void lineAsOperatorsWriteIt();
 };
+
+void TestPortLineParams::controlLines_data()
+{
+    QTest::addColumn<bool>("dtr");
+    QTest::addColumn<bool>("rts");
+    QTest::newRow("both raised") << true << true;
+    QTest::newRow("DTR dropped") << false << true;
+    QTest::newRow("RTS dropped") << true << false;
+    QTest::newRow("both dropped") << false << false;
+}
+
+void TestPortLineParams::controlLines()
+{
+    QFETCH(bool, dtr);
+    QFETCH(bool, rts);
+    LineSettings s;
+    s.dtr = dtr;
+    s.rts = rts;
+    LineParamsDialog dlg(QStringLiteral("COM2"), s, nullptr, kAll);
+    QCOMPARE(dlg.chkDtr->isChecked(), dtr);
+    QCOMPARE(dlg.chkRts->isChecked(), rts);
+    QCOMPARE(dlg.settings(), s);
+    // Hardware flow control drives RTS itself: the box is not the operator's.
+    QVERIFY(dlg.chkDtr->isEnabled());
+    QVERIFY(!dlg.chkRts->isEnabled());
+    dlg.edtFlow->setCurrentText(QStringLiteral("Нет"));
+    QVERIFY(dlg.chkRts->isEnabled());
+
+    dlg.chkDtr->setChecked(!dtr);
+    dlg.chkRts->setChecked(!rts);
+    LineSettings changed = s;
+    changed.flow = StreamProtocol::None;
+    changed.dtr = !dtr;
+    changed.rts = !rts;
+    QCOMPARE(dlg.settings(), changed);
+}
+
+void TestPortLineParams::lineAsOperatorsWriteIt_data()
+{
+    QTest::addColumn<LineSettings>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("design values") << LineSettings{} << "19200 8N1 RTS/CTS";
+    QTest::newRow("even, two, xon") << line(9600, 7, Parity::Even, StopBits::Two, StreamProtocol::Software)
+                                    << "9600 7E2 XON/XOFF";
+    QTest::newRow("no flow control") << line(115200, 8, Parity::None, StopBits::One, StreamProtocol::None)
+                                     << "115200 8N1";
+    QTest::newRow("odd, 1.5") << line(110, 5, Parity::Odd, StopBits::OnePointFive, StreamProtocol::None)
+                              << "110 5O1.5";
+    QTest::newRow("mark and space") << line(300, 6, Parity::Mark, StopBits::One, StreamProtocol::None)
+                                    << "300 6M1";
+}
+
+void TestPortLineParams::lineAsOperatorsWriteIt()
+{
+    QFETCH(LineSettings, settings);
+    QFETCH(QString, text);
+    QCOMPARE(lineText(settings), text);
+}
 
 void TestPortLineParams::showsAndGivesBack_data()
 {

@@ -4,8 +4,10 @@
 #include "platform/errors.h"
 #include "platform/inifile.h"
 #include "port/portcommands.h"
+#include "port/tfcommnom.h"
 #include "terminal/statusbar.h"
 #include <QAction>
+#include <QLabel>
 #include <QFile>
 #include <QTest>
 
@@ -47,6 +49,12 @@ private slots:
     void lineParameters_data();
     void lineParameters();
     void lineParametersAtExitAndNextStart();
+    void lineKeysOfOtherCopies_data();
+    void lineKeysOfOtherCopies();
+    void lineInForceIsShown();
+    void breakCondition_data();
+    void breakCondition();
+    void breakEndsWithThePort();
     void refusedLineValuesAreNotInForce_data();
     void refusedLineValuesAreNotInForce();
     void refusedAtOpeningFromTheFile();
@@ -146,26 +154,108 @@ void TestPortSettings::lineParameters()
 
 void TestPortSettings::lineParametersAtExitAndNextStart()
 {
+    LineSettings changed = changedLine();
+    changed.dtr = false;
+    changed.rts = false;
     QByteArray ini;
     {
         Rig rig;
-        rig.dialogs.lineAnswers << changedLine();
+        rig.dialogs.lineAnswers << changed;
         rig.w().menuItem("pmCommParam")->trigger();
         rig.w().close();
         QCOMPARE(stored(rig, "Comm", "BaudRate"), QByteArray("57600"));
         QCOMPARE(stored(rig, "Comm", "StopBits"), QByteArray("2"));
         QCOMPARE(stored(rig, "Comm", "ByteSize"), QByteArray("7"));
+        QCOMPARE(stored(rig, "Comm", "Parity"), QByteArray("Even"));
+        QCOMPARE(stored(rig, "Comm", "StreamProtocol"), QByteArray("Software"));
+        QCOMPARE(stored(rig, "Comm", "DTR"), QByteArray("0"));
+        QCOMPARE(stored(rig, "Comm", "RTS"), QByteArray("0"));
         ini = iniText(rig);
     }
-    QVERIFY(!ini.contains("Parity"));
-    QVERIFY(!ini.contains("Flow"));
-    QVERIFY(!ini.contains("Protocol"));
-
     Rig next(Rig::Options{.ini = ini, .activate = false});
-    LineSettings expected = changedLine();
-    expected.parity = Parity::None;
-    expected.flow = StreamProtocol::Hardware;
-    QCOMPARE(next.ctx().Comm.lineSettings(), expected);
+    QCOMPARE(next.ctx().Comm.lineSettings(), changed);
+    next.activate();
+    QCOMPARE(next.fake().applied, changed);
+}
+
+void TestPortSettings::lineKeysOfOtherCopies_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<LineSettings>("line");
+    LineSettings design;
+    QTest::newRow("a file of an older copy") << QByteArray("[Comm]\r\nBaudRate=19200\r\n") << design;
+    QTest::newRow("names this copy does not know")
+        << QByteArray("[Comm]\r\nParity=Sometimes\r\nStreamProtocol=Pigeon\r\n") << design;
+    LineSettings mark = design;
+    mark.parity = Parity::Mark;
+    mark.flow = StreamProtocol::None;
+    QTest::newRow("any letter case") << QByteArray("[Comm]\r\nParity=mark\r\nStreamProtocol=NONE\r\n") << mark;
+    LineSettings dtrOff = design;
+    dtrOff.dtr = false;
+    QTest::newRow("DTR off") << QByteArray("[Comm]\r\nDTR=0\r\nRTS=1\r\n") << dtrOff;
+}
+
+void TestPortSettings::lineKeysOfOtherCopies()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(LineSettings, line);
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    QCOMPARE(rig.ctx().Comm.lineSettings(), line);
+}
+
+void TestPortSettings::lineInForceIsShown()
+{
+    Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=5\r\n"});
+    rig.dialogs.lineAnswers << changedLine();
+    rig.w().menuItem("pmCommParam")->trigger();
+    QCOMPARE(rig.status(), QStringLiteral("COM5: 57600 7E2 XON/XOFF"));
+    TFCommNom *dialog = rig.w().portCommands().commNom();
+    dialog->showCurrentPort();
+    QCOMPARE(dialog->lblLine->text(), QStringLiteral("Линия: 57600 7E2 XON/XOFF"));
+}
+
+void TestPortSettings::breakCondition_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("breakless");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("held") << true << false << "Сигнал BREAK 250 мс: COM2";
+    QTest::newRow("device without break") << true << true << "Порт COM2 не может подать сигнал BREAK";
+    QTest::newRow("port closed") << false << false << "Com порт не открыт";
+}
+
+void TestPortSettings::breakCondition()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, breakless);
+    QFETCH(QString, status);
+    Rig rig(Rig::Options{.activate = open});
+    rig.fake().breakless = breakless;
+    rig.w().menuItem("pmBreak")->trigger();
+    // The menu item returns at once: the event loop times the break.
+    QCOMPARE(rig.status(), status);
+    const bool held = open && !breakless;
+    QCOMPARE(rig.fake().inBreak, held);
+    QCOMPARE(rig.ctx().Comm.breakHeld(), held);
+    if (held) {
+        QTRY_VERIFY(!rig.fake().inBreak);
+    }
+    QCOMPARE(rig.fake().breaks, held ? (QList<bool>{true, false}) : QList<bool>{});
+    // A break is a line condition, no byte.
+    QCOMPARE(rig.fake().sent, QByteArray());
+}
+
+void TestPortSettings::breakEndsWithThePort()
+{
+    Rig rig;
+    rig.w().menuItem("pmBreak")->trigger();
+    QVERIFY(rig.fake().inBreak);
+    rig.ctx().Comm.setActive(false);
+    QVERIFY(!rig.ctx().Comm.breakHeld());
+    rig.ctx().Comm.setActive(true);
+    QTest::qWait(kBreakMs + 50);
+    // The reopened port is not touched by the old break's end.
+    QCOMPARE(rig.fake().breaks, QList<bool>{true});
 }
 
 void TestPortSettings::refusedLineValuesAreNotInForce_data()
@@ -218,7 +308,7 @@ void TestPortSettings::refusedLineValuesAreNotInForce()
     QVERIFY(rig.ctx().Comm.Active());
     const QString text = "Порт \"COM5\" (/dev/ttyS4) не принял: " + refused;
     QCOMPARE(rig.dialogs.messages, refused.isEmpty() ? QStringList() : QStringList{text});
-    QCOMPARE(rig.status(), refused.isEmpty() ? QStringLiteral("Терминал: ") : text);
+    QCOMPARE(rig.status(), refused.isEmpty() ? "COM5: " + lineText(inForce) : text);
 
     // The dialog starts from what is in force, and the file stores it.
     rig.w().menuItem("pmCommParam")->trigger(); // cancelled

@@ -3,7 +3,7 @@
 #include "startoptions.h"
 #include "tfterminal.h"
 #include "platform/handover.h"
-#include "platform/qtserialdevice.h"
+#include "platform/routedserialdevice.h"
 #include "platform/singleinstance.h"
 #include "platform/startenv.h"
 #include "platform/termination.h"
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(kAppTitle);
 
     WidgetDialogs dialogs;
-    AppContext ctx(paths, std::make_unique<QtSerialDevice>(), dialogs);
+    AppContext ctx(paths, std::make_unique<RoutedSerialDevice>(), dialogs);
     TFTerminal FTerminal(ctx);
     dialogs.setParent(&FTerminal);
     setProgramIcon(FTerminal);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <limits>
+#include <utility>
 
 namespace {
 const QByteArray kComm = "Comm";
@@ -29,6 +30,35 @@ qint32 readInRange(const IniFile &ini, const QByteArray &key, qint32 lo, qint32 
     return v >= lo && v <= hi ? v : def;
 }
 
+// Parity and flow control are stored by name; a name this copy does not
+// know gives the default, as an absent key does.
+constexpr std::pair<Parity, const char *> kParityNames[] = {
+    {Parity::None, "None"}, {Parity::Odd, "Odd"}, {Parity::Even, "Even"},
+    {Parity::Mark, "Mark"}, {Parity::Space, "Space"}};
+constexpr std::pair<StreamProtocol, const char *> kFlowNames[] = {
+    {StreamProtocol::None, "None"}, {StreamProtocol::Hardware, "Hardware"},
+    {StreamProtocol::Software, "Software"}};
+
+template<class E, std::size_t N>
+E valueOfName(const std::pair<E, const char *> (&names)[N], const QByteArray &text, E def)
+{
+    for (const auto &[value, name] : names) {
+        if (text.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return def;
+}
+
+template<class E, std::size_t N>
+QByteArray nameOfValue(const std::pair<E, const char *> (&names)[N], E v)
+{
+    for (const auto &[value, name] : names) {
+        if (value == v)
+            return name;
+    }
+    return names[0].second;
+}
+
 QByteArray stopBitsText(StopBits s)
 {
     switch (s) {
@@ -48,6 +78,11 @@ QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &set
     line.baudRate = readInRange(ini, "BaudRate", 1, std::numeric_limits<qint32>::max(), 19200);
     line.stopBits = stopBitsFromText(ini.readString(kComm, "StopBits", "1"));
     line.byteSize = quint8(readInRange(ini, "ByteSize", 4, 8, 8));
+    const LineSettings design;
+    line.parity = valueOfName(kParityNames, ini.readString(kComm, "Parity", {}), design.parity);
+    line.flow = valueOfName(kFlowNames, ini.readString(kComm, "StreamProtocol", {}), design.flow);
+    line.dtr = ini.readInteger(kComm, "DTR", design.dtr) != 0;
+    line.rts = ini.readInteger(kComm, "RTS", design.rts) != 0;
     comm.setLineSettings(line);
     comm.setPortMap(readPortMap(ini));
 
@@ -79,6 +114,16 @@ bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSet
     ini.writeInteger(kComm, "BaudRate", comm.BaudRate());
     ini.writeString(kComm, "StopBits", stopBitsText(comm.StopBits()));
     ini.writeInteger(kComm, "ByteSize", comm.ByteSize());
+    // Keys an older copy does not know, and leaves alone when it writes.
+    ini.writeString(kComm, "Parity", nameOfValue(kParityNames, comm.Parity()));
+    ini.writeString(kComm, "StreamProtocol", nameOfValue(kFlowNames, comm.StreamProtocol()));
+    ini.writeInteger(kComm, "DTR", comm.lineSettings().dtr ? 1 : 0);
+    ini.writeInteger(kComm, "RTS", comm.lineSettings().rts ? 1 : 0);
+    // The one case the program writes port mappings: devices the operator
+    // picked outside the naming rule, and USB adapters by their by-id link.
+    const PortMap added = comm.addedPortMappings();
+    for (auto it = added.cbegin(); it != added.cend(); ++it)
+        ini.writeString("Ports", portName(it.key()).toLatin1(), QFile::encodeName(it.value()));
     ini.writeString(kDirectory, "DirBas", QFile::encodeName(settings.programFolder));
     ini.writeInteger(kMonitoring, "Period", settings.monitoringPeriod);
     return ini.save(error);

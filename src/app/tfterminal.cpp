@@ -151,6 +151,7 @@ void TFTerminal::wire()
     onItem("pmCommNom", [this] { m_port->pmCommNomClick(); });
     onItem("pmCommParam", [this] { m_port->pmCommParamClick(); });
     onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
+    onItem("pmBreak", [this] { m_port->pmBreakClick(); });
     onItem("pmLoadFile", [this] { m_sources->uploadFromOpenDialog(); });
     onItem("N7", [this] { m_sources->uploadFromClipboard(); });
     onItem("SaveProgrAs", [this] { m_listing->saveProgramAs(); });

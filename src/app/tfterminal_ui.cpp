@@ -205,6 +205,7 @@ void TFTerminal::buildMenu()
     pm->addSeparator();
     item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop());
     item(pm, "N4", QStringLiteral("Пуск програмы"), icons::run());
+    item(pm, "pmBreak", QStringLiteral("Сигнал BREAK"), icons::stop());
     pm->addSeparator();
     QMenu *quick = pm->addMenu(icons::quick(), QStringLiteral("Быстрый вызов"));
     quick->setObjectName(QStringLiteral("QuickMenu"));

@@ -9,6 +9,14 @@ TnrComm::TnrComm(std::unique_ptr<SerialDevice> device, QObject *parent)
 {
     connect(m_device.get(), &SerialDevice::readyRead, this, &TnrComm::onReadyRead);
     connect(m_device.get(), &SerialDevice::lost, this, &TnrComm::onLost);
+    m_breakEnd.setSingleShot(true);
+    m_breakEnd.setTimerType(Qt::PreciseTimer);
+    connect(&m_breakEnd, &QTimer::timeout, this, &TnrComm::endBreak);
+    // A closed device has no break to end.
+    connect(this, &TnrComm::activeChanged, this, [this](bool open) {
+        if (!open)
+            m_breakEnd.stop();
+    });
 }
 
 TnrComm::~TnrComm()
@@ -128,6 +136,20 @@ void TnrComm::PurgeIn()
 {
     if (Active())
         m_device->discardInput();
+}
+
+bool TnrComm::holdBreak(int ms)
+{
+    if (!Active() || !m_device->setBreak(true))
+        return false;
+    m_breakEnd.start(ms);
+    return true;
+}
+
+void TnrComm::endBreak()
+{
+    if (Active())
+        m_device->setBreak(false);
 }
 
 void TnrComm::onReadyRead()

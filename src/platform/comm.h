@@ -6,6 +6,7 @@
 #include "linesettings.h"
 #include "portnames.h"
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -54,12 +55,25 @@ public:
     QString devicePath() const;
     void setPortMap(const PortMap &map) { m_portMap = map; }
     const PortMap &portMap() const { return m_portMap; }
+    // A mapping the operator made in this run (the port dialog); these are
+    // the ones the settings file gets, the rest being the file's own.
+    void addPortMapping(int n, const QString &path)
+    {
+        m_portMap.insert(n, path);
+        m_addedMappings.insert(n, path);
+    }
+    const PortMap &addedPortMappings() const { return m_addedMappings; }
 
     // Sends do nothing while the port is closed.
     void SendByte(char b);
     void SendString(const QByteArray &s);
     void SendBlock(const char *data, int count);
     void PurgeIn();
+    // Holds the line in the break condition for ms milliseconds, timed by
+    // the event loop. False when the port is closed or its device has no
+    // break; a second call while one is held starts the time anew.
+    bool holdBreak(int ms);
+    bool breakHeld() const { return m_breakEnd.isActive(); }
 
     void setOnAfterReceive(ReceiveHandler h) { m_onReceive = std::move(h); }
     void setOnFatalError(FatalErrorHandler h) { m_onFatal = std::move(h); }
@@ -83,12 +97,15 @@ private:
     void onReadyRead();
     void onLost(const QString &reason);
     void reportReceiveError(const QString &text);
+    void endBreak();
 
     std::unique_ptr<SerialDevice> m_device;
     quint16 m_portNo = 2;
     LineSettings m_line;
     PortMap m_portMap;
+    PortMap m_addedMappings;
     ReceiveHandler m_onReceive;
     FatalErrorHandler m_onFatal;
     Dialogs *m_dialogs = nullptr;
+    QTimer m_breakEnd;
 };

@@ -1,4 +1,5 @@
 #include "lineparamsdialog.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -82,12 +83,24 @@ LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &
                      QList{StreamProtocol::None, StreamProtocol::Hardware, StreamProtocol::Software}, flowName);
     select(edtFlow, settings.flow);
 
+    chkDtr = new QCheckBox(QStringLiteral("DTR"), this);
+    chkDtr->setObjectName(QStringLiteral("chkDtr"));
+    chkDtr->setChecked(settings.dtr);
+    chkRts = new QCheckBox(QStringLiteral("RTS"), this);
+    chkRts->setObjectName(QStringLiteral("chkRts"));
+    chkRts->setChecked(settings.rts);
+    auto *lines = new QHBoxLayout;
+    lines->addWidget(chkDtr);
+    lines->addWidget(chkRts);
+    lines->addStretch(1);
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Бит в секунду:"), edtBaudRate);
     form->addRow(QStringLiteral("Биты данных:"), edtByteSize);
     form->addRow(QStringLiteral("Четность:"), edtParity);
     form->addRow(QStringLiteral("Стоповые биты:"), edtStopBits);
     form->addRow(QStringLiteral("Управление потоком:"), edtFlow);
+    form->addRow(QStringLiteral("Линии:"), lines);
 
     auto *buttons = new QDialogButtonBox(this);
     btnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -98,11 +111,18 @@ LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(edtBaudRate, &QComboBox::currentTextChanged, this, &LineParamsDialog::checkRate);
+    connect(edtFlow, &QComboBox::currentIndexChanged, this, &LineParamsDialog::checkRts);
 
     auto *top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addWidget(buttons);
     checkRate();
+    checkRts();
+}
+
+void LineParamsDialog::checkRts()
+{
+    chkRts->setEnabled(selected(edtFlow, m_start.flow) != StreamProtocol::Hardware);
 }
 
 void LineParamsDialog::checkRate()
@@ -119,5 +139,7 @@ LineSettings LineParamsDialog::settings() const
     s.parity = selected(edtParity, m_start.parity);
     s.stopBits = selected(edtStopBits, m_start.stopBits);
     s.flow = selected(edtFlow, m_start.flow);
+    s.dtr = chkDtr->isChecked();
+    s.rts = chkRts->isChecked();
     return s;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The line-parameter dialog of one port: bits per second, data bits, parity,
-// stop bits and flow control. It edits a copy; the caller applies the result.
+// stop bits, flow control and the DTR and RTS lines. It edits a copy; the caller applies the result.
 // It offers only the data bits and stop bits the port can be set to.
 #include "linesettings.h"
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -25,11 +26,14 @@ public:
     QComboBox *edtParity = nullptr;
     QComboBox *edtStopBits = nullptr;
     QComboBox *edtFlow = nullptr;
+    QCheckBox *chkDtr = nullptr;
+    QCheckBox *chkRts = nullptr; // disabled under hardware flow control, which drives RTS
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
 
 private:
     void checkRate();
+    void checkRts();
 
     LineSettings m_start;
 };

@@ -42,6 +42,22 @@ QString flowName(StreamProtocol f)
     return QStringLiteral("Нет");
 }
 
+QString lineText(const LineSettings &s)
+{
+    static const char parityLetters[] = {'N', 'O', 'E', 'M', 'S'};
+    QString text = QStringLiteral("%1 %2%3%4")
+                       .arg(s.baudRate)
+                       .arg(s.byteSize)
+                       .arg(QLatin1Char(parityLetters[int(s.parity)]))
+                       .arg(stopBitsName(s.stopBits));
+    switch (s.flow) {
+    case StreamProtocol::Hardware: text += QStringLiteral(" RTS/CTS"); break;
+    case StreamProtocol::Software: text += QStringLiteral(" XON/XOFF"); break;
+    case StreamProtocol::None: break;
+    }
+    return text;
+}
+
 QString refusedLineValues(const LineSettings &asked, const LineSettings &inForce)
 {
     QStringList out;

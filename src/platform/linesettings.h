@@ -15,6 +15,11 @@ struct LineSettings
     Parity parity = Parity::None;
     StopBits stopBits = StopBits::One;
     StreamProtocol flow = StreamProtocol::Hardware;
+    // The modem control lines the terminal raises. Many boards reset on a
+    // drop of DTR or RTS; with hardware flow control the driver, not this
+    // value, moves RTS.
+    bool dtr = true;
+    bool rts = true;
 
     bool operator==(const LineSettings &) const = default;
 };
@@ -34,6 +39,10 @@ struct LineChoices
 QString stopBitsName(StopBits s);
 QString parityName(Parity p);
 QString flowName(StreamProtocol f);
+
+// The line as operators write it: "19200 8N1 RTS/CTS", "9600 7E2 XON/XOFF",
+// "115200 8N1" without flow control.
+QString lineText(const LineSettings &s);
 
 // Every value of `asked` that the line did not take, with the one in force
 // instead, e.g. "стоповые биты 1.5 (действуют 1)"; empty when it took all.

@@ -23,8 +23,6 @@ bool QtSerialDevice::open(const QString &location, const LineSettings &settings,
         return false;
     }
     apply(settings);
-    m_port.setDataTerminalReady(true);
-    m_port.clearError();
     return true;
 }
 
@@ -66,6 +64,13 @@ void QtSerialDevice::apply(const LineSettings &s)
     case StreamProtocol::Hardware: m_port.setFlowControl(QSerialPort::HardwareControl); break;
     case StreamProtocol::Software: m_port.setFlowControl(QSerialPort::SoftwareControl); break;
     }
+    // A pseudo-terminal has no modem lines and refuses both; the line works
+    // on without them.
+    m_dtr = s.dtr;
+    m_rts = s.rts;
+    m_port.setDataTerminalReady(s.dtr);
+    if (s.flow != StreamProtocol::Hardware)
+        m_port.setRequestToSend(s.rts);
     m_port.clearError();
 }
 
@@ -92,6 +97,8 @@ LineSettings QtSerialDevice::lineSettings() const
     case QSerialPort::SoftwareControl: s.flow = StreamProtocol::Software; break;
     default: s.flow = StreamProtocol::None; break;
     }
+    s.dtr = m_dtr;
+    s.rts = m_rts;
 #ifdef Q_OS_UNIX
     if (m_port.isOpen())
         readBackLine(s);
@@ -151,6 +158,15 @@ void QtSerialDevice::readBackLine(LineSettings &s) const
     }
 }
 #endif
+
+bool QtSerialDevice::setBreak(bool on)
+{
+    if (!m_port.isOpen())
+        return false;
+    const bool done = m_port.setBreakEnabled(on);
+    m_port.clearError();
+    return done;
+}
 
 void QtSerialDevice::write(const QByteArray &bytes)
 {

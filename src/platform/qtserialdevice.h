@@ -14,6 +14,7 @@ public:
     bool isOpen() const override;
     void apply(const LineSettings &settings) override;
     LineSettings lineSettings() const override;
+    bool setBreak(bool on) override;
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
@@ -25,4 +26,6 @@ private:
 #endif
 
     QSerialPort m_port;
+    bool m_dtr = true;
+    bool m_rts = true;
 };

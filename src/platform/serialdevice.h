@@ -19,8 +19,13 @@ public:
     // Applies line settings to an open device without closing it. A value
     // the driver refuses leaves the line as it was; lineSettings() tells.
     virtual void apply(const LineSettings &settings) = 0;
-    // What the open device has in force, whatever was asked of it.
+    // What the open device has in force, whatever was asked of it. The
+    // modem control lines (dtr, rts) are the ones last asked for: not every
+    // device can read them back.
     virtual LineSettings lineSettings() const = 0;
+    // Holds the line in the break condition (on) or ends it (off); false
+    // when the device cannot. The caller times the break, never the device.
+    virtual bool setBreak(bool on) = 0;
     // Queues the bytes and starts writing them; never waits for the line.
     virtual void write(const QByteArray &bytes) = 0;
     virtual QByteArray readAll() = 0;

@@ -4,6 +4,7 @@
 #include "platform/comm.h"
 #include "platform/dialogs.h"
 #include "platform/serialdevice.h"
+#include "platform/telnetcomport.h"
 #include "terminal/statusline.h"
 #include "terminal/terminalsettings.h"
 #include <QRegularExpression>
@@ -37,17 +38,20 @@ void PortCommands::windowClosing()
 
 TFCommNom *PortCommands::commNom()
 {
-    if (!m_commNom) {
-        const QStringList reported = m_presentPorts ? m_presentPorts() : QStringList();
-        m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, reported, m_dialogParent);
-    }
+    if (!m_commNom)
+        m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, m_presentPorts,
+                                                m_portFacts, m_dialogParent);
     return m_commNom.get();
 }
 
 void PortCommands::pmCommNomClick()
 {
+    const bool made = m_commNom != nullptr;
     TFCommNom *dialog = commNom();
-    dialog->showCurrentPort();
+    if (made)
+        dialog->refresh();
+    else
+        dialog->showCurrentPort();
     m_dialogs.exec(*dialog);
 }
 
@@ -64,6 +68,20 @@ void PortCommands::pmCommParamClick()
     // The operator has just asked for these values: a refusal gets a box.
     if (!refused.isEmpty())
         m_dialogs.message(refused);
+    else
+        m_status.setStatus(QStringLiteral("%1: %2").arg(m_comm.deviceName(), lineText(m_comm.lineSettings())));
+}
+
+void PortCommands::pmBreakClick()
+{
+    if (!m_comm.Active()) {
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+        return;
+    }
+    if (m_comm.holdBreak(kBreakMs))
+        m_status.setStatus(QStringLiteral("Сигнал BREAK %1 мс: %2").arg(kBreakMs).arg(m_comm.deviceName()));
+    else
+        m_status.setStatus(QStringLiteral("Порт %1 не может подать сигнал BREAK").arg(m_comm.deviceName()));
 }
 
 QString dirBasOfFolder(QString folder)
@@ -85,13 +103,20 @@ void PortCommands::pmSetDirClick()
     m_OP.InitialDir = m_settings.programFolder;
 }
 
-void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &, bool &raiseException)
+void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &errorMsg, bool &raiseException)
 {
     // A lost port that is not back yet: the loss was reported once.
     if (m_reconnect->attempting()) {
         raiseException = false;
         return;
     }
-    // The component itself goes on to report the error text.
-    m_status.setStatus(QStringLiteral("Com порт не открыт"));
+    // The component itself goes on to report the error text. A network
+    // server is named with the reason in the status bar too: a host that
+    // does not answer is no device path the operator could check.
+    const QString location = m_comm.devicePath();
+    const qsizetype reason = errorMsg.indexOf(QLatin1Char('\r'));
+    if (NetworkLocation::parse(location).kind != NetworkLocation::None && reason >= 0)
+        m_status.setStatus(QStringLiteral("Com порт не открыт: ") + errorMsg.mid(reason + 1));
+    else
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
 }

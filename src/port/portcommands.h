@@ -20,7 +20,8 @@ class PortCommands
 {
 public:
     // presentPorts is asked for the ports present when the port-number
-    // dialog is first opened: asking the system is slow, a start does not.
+    // dialog is opened and while it is shown: asking the system is slow, a
+    // start does not.
     PortCommands(TerminalSettings &settings, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
                  StatusLine &status, WindowLook &look, QWidget *dialogParent,
                  PresentPortsSource presentPorts);
@@ -33,9 +34,13 @@ public:
     void pmCommNomClick();
     void pmCommParamClick();
     void pmSetDirClick();
+    // "Сигнал BREAK": holds the break condition for kBreakMs.
+    void pmBreakClick();
     // The serial component's fatal-error event.
     void CommFatalError(TnrComm *sender, quint32 errorCode, quint32 detail, const QString &errorMsg,
                         bool &raiseException);
+    // What the port dialog says of each adapter; the system's by default.
+    void setPortFacts(PortFactsSource facts) { m_portFacts = std::move(facts); }
     // Waits for a lost port to come back and opens it again.
     PortReconnect &reconnect() { return *m_reconnect; }
     // The window closes: no more attempts to open the port.
@@ -51,10 +56,15 @@ private:
     QWidget *m_dialogParent;
     std::unique_ptr<TFCommNom> m_commNom;
     PresentPortsSource m_presentPorts;
+    PortFactsSource m_portFacts = systemPortFacts;
     QMetaObject::Connection m_refusals;
     QMetaObject::Connection m_losses;
     std::unique_ptr<PortReconnect> m_reconnect;
 };
+
+// How long "Сигнал BREAK" holds the line: long enough for any rate down to
+// 110 bit/s to see a break, short enough to be no pause for the operator.
+constexpr int kBreakMs = 250;
 
 // A chosen folder as the program folder setting holds it: without a trailing separator, except a
 // root ("/", "C:\"), which keeps its own.

@@ -1,4 +1,5 @@
 #include "presentports.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QMap>
 #include <QSerialPortInfo>
@@ -11,6 +12,32 @@ QStringList systemSerialPorts()
     return paths;
 }
 
+PortFacts systemPortFacts(const QString &path)
+{
+    PortFacts facts;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() != path && info.systemLocation() != canonical)
+            continue;
+        facts.description = info.description();
+        facts.maker = info.manufacturer();
+        facts.serialNumber = info.serialNumber();
+        break;
+    }
+#ifndef Q_OS_WIN
+    // udev's names for USB adapters carry the maker and the serial number,
+    // so they survive a re-plug under another number.
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    for (const QFileInfo &link : byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!canonical.isEmpty() && link.canonicalFilePath() == canonical) {
+            facts.byIdPath = link.absoluteFilePath();
+            break;
+        }
+    }
+#endif
+    return facts;
+}
+
 QList<PortEntry> presentPortEntries(const QStringList &reported, const PortMap &map)
 {
     QStringList candidates = reported;
@@ -18,22 +45,42 @@ QList<PortEntry> presentPortEntries(const QStringList &reported, const PortMap &
         if (QFileInfo::exists(path))
             candidates << path;
 
-    QMap<int, QString> byNumber;
+    QMap<int, PortEntry> byNumber;
+    QStringList outside;
     for (const QString &path : candidates) {
         const int n = portNumberOfDevice(path, map);
-        if (n > 0 && n <= 0xFFFF)
-            byNumber.insert(n, portDevicePath(n, map));
+        if (n > 0 && n <= kMaxPortNo)
+            byNumber.insert(n, PortEntry{n, portDevicePath(n, map)});
+        else if (n == 0 && !outside.contains(path))
+            outside << path;
     }
-    QList<PortEntry> entries;
-    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it)
-        entries << PortEntry{it.key(), it.value()};
-    return entries;
+    // Devices outside the rule, in the order of their paths, take the
+    // lowest numbers no mapping and no range holds.
+    outside.sort();
+    int next = kFirstFreePort;
+    for (const QString &path : outside) {
+        while (next <= kMaxPortNo && (map.contains(next) || byNumber.contains(next)))
+            ++next;
+        if (next > kMaxPortNo)
+            break;
+        byNumber.insert(next, PortEntry{next, path, true});
+    }
+    return byNumber.values();
 }
 
-QString portEntryText(const PortEntry &e)
+QString portEntryText(const PortEntry &e, const PortFacts &facts)
 {
     const QString name = portName(e.number);
-    if (e.path.isEmpty() || e.path == name)
-        return name;
-    return name + QStringLiteral("  ") + e.path;
+    QString text = name;
+    if (!e.path.isEmpty() && e.path != name)
+        text += QStringLiteral("  ") + e.path;
+    QStringList known;
+    for (const QString &part : {facts.description, facts.maker})
+        if (!part.isEmpty() && !known.contains(part))
+            known << part;
+    if (!facts.serialNumber.isEmpty())
+        known << QStringLiteral("SN ") + facts.serialNumber;
+    if (!known.isEmpty())
+        text += QStringLiteral("  ") + known.join(QStringLiteral(", "));
+    return text;
 }

@@ -24,6 +24,7 @@ public:
     QByteArray readAll() override { return {}; }
     void discardInput() override {}
     LineSettings lineSettings() const override { return {}; }
+    bool setBreak(bool) override { return false; }
 };
 
 class NoStatus : public StatusLine

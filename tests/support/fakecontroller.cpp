@@ -38,11 +38,23 @@ void FakeController::take(const LineSettings &settings)
         inForce.stopBits = settings.stopBits;
     inForce.parity = settings.parity;
     inForce.flow = settings.flow;
+    inForce.dtr = settings.dtr;
+    inForce.rts = settings.rts;
+}
+
+bool FakeController::setBreak(bool on)
+{
+    if (!m_open || breakless)
+        return false;
+    breaks << on;
+    inBreak = on;
+    return true;
 }
 
 void FakeController::close()
 {
     m_open = false;
+    inBreak = false;
     m_rx.clear();
     m_queue.clear();
 }

@@ -20,6 +20,7 @@ public:
     bool isOpen() const override { return m_open; }
     void apply(const LineSettings &settings) override;
     LineSettings lineSettings() const override { return inForce; }
+    bool setBreak(bool on) override;
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override { m_rx.clear(); }
@@ -44,6 +45,8 @@ public:
     QList<qint32> refusedRates;
     QList<quint8> refusedByteSizes;
     QList<StopBits> refusedStopBits;
+    // A device without the break condition (setBreak fails).
+    bool breakless = false;
     // Replaces the built-in behaviour for each byte written.
     std::function<void(char byte)> onByte;
 
@@ -55,6 +58,9 @@ public:
     LineSettings applied;   // last asked for
     LineSettings inForce;   // what the line runs with
     int applyCount = 0;
+    // Each change of the break condition taken, in order, and while it is held.
+    QList<bool> breaks;
+    bool inBreak = false;
 
     // The built-in behaviour for one byte, for onByte hooks that add to it.
     void react(char byte);

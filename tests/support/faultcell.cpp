@@ -23,13 +23,22 @@ bool says(QString *why, const QString &text)
 }
 } // namespace
 
-FaultCell::FaultCell(const QString &fault) : m_fault(fault)
+FaultCell::FaultCell(const QString &fault, Network network) : m_fault(fault)
 {
     if (!m_sim.start({QStringLiteral("--fault"), fault}, SimPeer::WithTranscript)) {
         m_error = m_sim.errorString();
         return;
     }
-    m_rig = std::make_unique<Rig>(Rig::Options{.realPortPath = m_sim.linkPath()});
+    QString port = m_sim.linkPath();
+    if (network != Network::None) {
+        m_server = std::make_unique<Ser2NetPeer>();
+        if (!m_server->start(port, network == Network::Raw ? Ser2NetPeer::Raw : Ser2NetPeer::Rfc2217)) {
+            m_error = m_server->errorString();
+            return;
+        }
+        port = m_server->location();
+    }
+    m_rig = std::make_unique<Rig>(Rig::Options{.realPortPath = port});
     m_rig->w().receivePath().setCapacity(100);
     m_port = m_rig->session().portText();
     if (!m_rig->ctx().Comm.Active()) {
@@ -41,6 +50,8 @@ FaultCell::FaultCell(const QString &fault) : m_fault(fault)
 FaultCell::~FaultCell()
 {
     m_rig.reset();
+    if (m_server)
+        m_server->stop();
     m_sim.stop();
 }
 

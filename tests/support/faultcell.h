@@ -3,6 +3,7 @@
 // simulator behind it misbehaving in one way, and the checks every
 // exchange must pass whatever the fault did to it.
 #include "rig.h"
+#include "ser2netpeer.h"
 #include "simpeer.h"
 #include <QByteArray>
 #include <QString>
@@ -24,8 +25,11 @@ constexpr int kBoundMs = 4000;
 class FaultCell
 {
 public:
-    // Starts the simulator with the fault and the window on its link.
-    explicit FaultCell(const QString &fault);
+    enum class Network { None, Raw, Rfc2217 };
+
+    // Starts the simulator with the fault and the window on its link, or
+    // on ser2net in front of the link.
+    explicit FaultCell(const QString &fault, Network network = Network::None);
     ~FaultCell();
 
     bool started() const { return m_rig != nullptr; }
@@ -61,6 +65,7 @@ private:
 
     QString m_fault;
     SimPeer m_sim;
+    std::unique_ptr<Ser2NetPeer> m_server;
     std::unique_ptr<Rig> m_rig;
     QString m_error;
     QString m_port;

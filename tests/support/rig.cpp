@@ -1,5 +1,5 @@
 #include "rig.h"
-#include "platform/qtserialdevice.h"
+#include "platform/routedserialdevice.h"
 #include "loader/uploadreport.h"
 #include "loader/uploadsources.h"
 #include "port/portcommands.h"
@@ -36,11 +36,12 @@ Rig::Rig(const Options &o)
         m_fake = fake.get();
         device = std::move(fake);
     } else {
-        device = std::make_unique<QtSerialDevice>();
+        device = std::make_unique<RoutedSerialDevice>();
     }
     m_ctx = std::make_unique<AppContext>(AppPaths::besideProgram(program), std::move(device), dialogs);
     m_ctx->presentPorts = o.presentPorts ? o.presentPorts : [] { return QStringList(); };
     m_window = std::make_unique<TFTerminal>(*m_ctx);
+    m_window->portCommands().setPortFacts(o.portFacts ? o.portFacts : [](const QString &) { return PortFacts{}; });
     if (o.activate)
         activate();
 }

@@ -26,6 +26,8 @@ public:
         // The serial ports the system reports; none when unset, so no test
         // depends on the machine's ports.
         PresentPortsSource presentPorts;
+        // What the port dialog is told of each device; nothing when unset.
+        PortFactsSource portFacts;
         QByteArray kbm;       // quick-call file contents written before start
         // Runs on the folder once the files are written, before the window
         // reads them.

@@ -1,0 +1,80 @@
+#include "routedserialdevice.h"
+#include "netserialdevice.h"
+#include "qtserialdevice.h"
+
+RoutedSerialDevice::RoutedSerialDevice(QObject *parent) : SerialDevice(parent) {}
+
+RoutedSerialDevice::~RoutedSerialDevice() = default;
+
+SerialDevice &RoutedSerialDevice::take(std::unique_ptr<SerialDevice> &slot, SerialDevice *(*make)())
+{
+    if (!slot) {
+        slot.reset(make());
+        connect(slot.get(), &SerialDevice::readyRead, this, [this, d = slot.get()] {
+            if (d == m_in)
+                emit readyRead();
+        });
+        connect(slot.get(), &SerialDevice::lost, this, [this, d = slot.get()](const QString &reason) {
+            if (d == m_in)
+                emit lost(reason);
+        });
+    }
+    return *slot;
+}
+
+bool RoutedSerialDevice::open(const QString &location, const LineSettings &settings, QString *error)
+{
+    if (isOpen())
+        return true;
+    m_asked = settings;
+    if (NetworkLocation::parse(location).kind != NetworkLocation::None)
+        m_in = &take(m_network, [] () -> SerialDevice * { return new NetSerialDevice; });
+    else
+        m_in = &take(m_local, [] () -> SerialDevice * { return new QtSerialDevice; });
+    return m_in->open(location, settings, error);
+}
+
+void RoutedSerialDevice::close()
+{
+    if (m_in)
+        m_in->close();
+}
+
+bool RoutedSerialDevice::isOpen() const
+{
+    return m_in && m_in->isOpen();
+}
+
+void RoutedSerialDevice::apply(const LineSettings &settings)
+{
+    m_asked = settings;
+    if (m_in)
+        m_in->apply(settings);
+}
+
+LineSettings RoutedSerialDevice::lineSettings() const
+{
+    return m_in ? m_in->lineSettings() : m_asked;
+}
+
+bool RoutedSerialDevice::setBreak(bool on)
+{
+    return m_in && m_in->setBreak(on);
+}
+
+void RoutedSerialDevice::write(const QByteArray &bytes)
+{
+    if (m_in)
+        m_in->write(bytes);
+}
+
+QByteArray RoutedSerialDevice::readAll()
+{
+    return m_in ? m_in->readAll() : QByteArray();
+}
+
+void RoutedSerialDevice::discardInput()
+{
+    if (m_in)
+        m_in->discardInput();
+}
