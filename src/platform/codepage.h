@@ -67,10 +67,3 @@ QString programBytesToText(const QByteArray &fileBytes);
 
 } // namespace codepage
 
-// The converter component of the main window.
-class TDOSWin
-{
-public:
-    QByteArray OemToAnsi(const QByteArray &s) const { return codepage::oemToAnsi(s); }
-    QByteArray AnsiToOem(const QByteArray &s) const { return codepage::ansiToOem(s); }
-};

@@ -86,8 +86,6 @@ private slots:
         QCOMPARE(ansiToOem(l.ansi), l.oem);
         QCOMPARE(ansiToUnicode(l.ansi), l.text);
         QCOMPARE(unicodeToAnsi(l.text), l.ansi);
-        QCOMPARE(TDOSWin().OemToAnsi(l.oem), l.ansi);
-        QCOMPARE(TDOSWin().AnsiToOem(l.ansi), l.oem);
     }
 
     // Characters other than the Russian letters that both pages hold.
