@@ -15,7 +15,9 @@
 namespace {
 constexpr qint64 kFileSize = 10 * 1024 * 1024;
 #ifdef OSTRELK_SANITIZED
-constexpr qint64 kMemoryBound = 10 * kFileSize;
+// AddressSanitizer keeps freed blocks in its quarantine, and they count as
+// resident: the reply buffers of every line typed in lock-step add up there.
+constexpr qint64 kMemoryBound = 15 * kFileSize;
 #else
 constexpr qint64 kMemoryBound = 3 * kFileSize;
 #endif

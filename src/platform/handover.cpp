@@ -64,15 +64,46 @@ void HandoverServer::read(QLocalSocket *socket)
     QDataStream in(socket);
     in.setVersion(QDataStream::Qt_6_0);
     in.startTransaction();
-    quint32 mark = 0, version = 0;
-    QStringList files;
-    in >> mark >> version >> files;
-    if (!in.commitTransaction())
-        return; // more to come
-    if (mark != kMark || version != kVersion) {
+    quint32 mark = 0, version = 0, count = 0;
+    in >> mark >> version;
+    if (in.status() == QDataStream::Ok && (mark != kMark || version != kVersion)) {
         socket->abort();
         return;
     }
+    // The counts in the message are a stranger's word until checked: a list
+    // or a name longer than the whole message could ever hold is refused
+    // before anything is made for it.
+    in >> count;
+    if (in.status() == QDataStream::Ok && qint64(count) * 4 > kMaxMessage) {
+        socket->abort();
+        return;
+    }
+    QStringList files;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint32 bytes = 0;
+        in >> bytes;
+        if (in.status() != QDataStream::Ok)
+            break;
+        if (bytes == 0xFFFFFFFF) {
+            files << QString();
+            continue;
+        }
+        if (bytes > kMaxMessage || bytes % 2 != 0) {
+            socket->abort();
+            return;
+        }
+        QByteArray utf16(qsizetype(bytes), Qt::Uninitialized);
+        if (in.readRawData(utf16.data(), int(bytes)) != int(bytes)) {
+            in.setStatus(QDataStream::ReadPastEnd);
+            break;
+        }
+        QString name(qsizetype(bytes / 2), Qt::Uninitialized);
+        for (qsizetype c = 0; c < name.size(); ++c)
+            name[c] = QChar(quint16((uchar(utf16[2 * c]) << 8) | uchar(utf16[2 * c + 1])));
+        files << name;
+    }
+    if (!in.commitTransaction())
+        return; // more to come
     // Answered first: the start that handed them over may end while the
     // files are shown (a box about one of them may wait for the operator).
     socket->write(&kTaken, 1);
