@@ -16,16 +16,6 @@
 #include <unistd.h>
 
 namespace {
-qint64 holderOf(const QString &lock)
-{
-    QFile f(lock);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    bool ok = false;
-    const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
-    return ok ? pid : -1;
-}
-
 bool own(const QString &path, uid_t uid)
 {
     return ::chown(QFile::encodeName(path).constData(), uid, uid) == 0;

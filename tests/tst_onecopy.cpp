@@ -20,18 +20,7 @@ QStringList contentsOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-qint64 holderOf(const QString &lock)
-{
-    QFile f(lock);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    bool ok = false;
-    const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
-    return ok ? pid : -1;
-}
-
-// The lines a process wrote to stderr, but the offscreen platform's note
-// that it cannot size windows by hints.
+// The lines a process wrote to stderr.
 QStringList said(QProcess &p)
 {
     QStringList lines = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

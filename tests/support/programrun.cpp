@@ -55,3 +55,13 @@ qint64 ProgramRun::lockHolder() const
     const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
     return ok ? pid : -1;
 }
+
+qint64 holderOf(const QString &lock)
+{
+    QFile f(lock);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 pid = f.readLine().trimmed().toLongLong(&ok);
+    return ok ? pid : -1;
+}

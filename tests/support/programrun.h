@@ -27,3 +27,7 @@ public:
 private:
     QString m_root;
 };
+
+// The process that holds a running copy's lock file, as the file names it;
+// -1 when there is none.
+qint64 holderOf(const QString &lock);
