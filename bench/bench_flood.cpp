@@ -101,7 +101,7 @@ Result flood(qint64 total, bool lineEnds)
 
     Rig rig(Rig::Options{.realPortPath = slavePath});
     ::close(slave); // the window holds its own descriptor now
-    if (!rig.ctx().Comm.Active()) {
+    if (!rig.ctx().port.Active()) {
         std::fprintf(stderr, "the window could not open %s\n", qPrintable(slavePath));
         return r;
     }
@@ -142,7 +142,7 @@ Result flood(qint64 total, bool lineEnds)
     tick.start(10);
     QElapsedTimer bound;
     bound.start();
-    while (!done && bound.elapsed() < 600000 && rig.ctx().Comm.Active())
+    while (!done && bound.elapsed() < 600000 && rig.ctx().port.Active())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
     r.ok = done;

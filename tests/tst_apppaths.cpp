@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(paths.ini, home + QStringLiteral("/.config/ostrelk/ostrelk.ini"));
         QCOMPARE(paths.kbm, home + QStringLiteral("/.config/ostrelk/ostrelk.kbm"));
 
-        TnrComm comm(std::make_unique<FakeController>());
+        SerialLink comm(std::make_unique<FakeController>());
         TerminalSettings settings;
         OpenDialog op;
         readSettings(paths, comm, settings, op);
@@ -140,7 +140,7 @@ private slots:
         const AppPaths::Environment env{QString(), m_dir.filePath(QStringLiteral("home")),
                                         [](const QString &) { return true; }};
         const AppPaths paths = AppPaths::forProgram(prefix + QStringLiteral("/bin/ostrelk"), env);
-        TnrComm comm(std::make_unique<FakeController>());
+        SerialLink comm(std::make_unique<FakeController>());
         TerminalSettings settings;
         OpenDialog op;
         readSettings(paths, comm, settings, op);
@@ -199,7 +199,7 @@ private slots:
                                         [](const QString &) { return false; }};
         const AppPaths paths =
             AppPaths::forProgram(m_dir.filePath(QStringLiteral("usr/bin/ostrelk")), env);
-        TnrComm comm(std::make_unique<FakeController>());
+        SerialLink comm(std::make_unique<FakeController>());
         TerminalSettings state;
         OpenDialog op;
 
@@ -224,7 +224,7 @@ private slots:
         const AppPaths::Environment env{blocker, {}, [](const QString &) { return false; }};
         const AppPaths paths =
             AppPaths::forProgram(m_dir.filePath(QStringLiteral("usr/bin/ostrelk")), env);
-        TnrComm comm(std::make_unique<FakeController>());
+        SerialLink comm(std::make_unique<FakeController>());
         TerminalSettings state;
         QString error;
         QVERIFY(!writeSettings(paths, comm, state, &error));

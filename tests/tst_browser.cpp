@@ -2,8 +2,8 @@
 // file, its menu and selection, and the format dialog.
 #include "browserops.h"
 #include "rig.h"
-#include "browser/tfbrowser.h"
-#include "browser/tfvidvar.h"
+#include "browser/variablebrowser.h"
+#include "browser/formatdialog.h"
 #include "terminal/screen.h"
 #include <QAction>
 #include <QApplication>
@@ -53,39 +53,39 @@ private slots:
 void TestBrowser::looksAsDesigned()
 {
     Rig rig;
-    TFBrowser &b = browserOf(rig);
+    VariableBrowser &b = browserOf(rig);
     QVERIFY(!b.isVisible());
     QCOMPARE(b.objectName(), QStringLiteral("FBrowser"));
     QCOMPARE(b.windowTitle(), QStringLiteral("Просмотр переменных"));
     QCOMPARE(b.size(), QSize(436, 376));
     QCOMPARE(b.parentWidget(), &rig.w());
-    QVERIFY(b.cbSpisVar->isEditable());
-    QCOMPARE(b.btnAddVar->text(), QStringLiteral("Добавить"));
+    QVERIFY(b.nameBox->isEditable());
+    QCOMPARE(b.addButton->text(), QStringLiteral("Добавить"));
     QStringList items;
-    for (QAction *a : b.pmBrow->actions())
+    for (QAction *a : b.menu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(items, (QStringList{"Удалить", "-", "Вид", "-", "Обновить"}));
     QVERIFY(b.entries().isEmpty());
     QVERIFY(b.formats().isEmpty());
 
-    TFVidVar *v = b.FVidVar;
+    FormatDialog *v = b.formatDialog;
     QVERIFY(!v->isVisible());
     QCOMPARE(v->objectName(), QStringLiteral("FVidVar"));
     QCOMPARE(v->windowTitle(), QStringLiteral("Вид переменной"));
     QCOMPARE(v->size(), QSize(344, 127));
     QCOMPARE(v->pos(), QPoint(192, 114));
     QVERIFY(!(v->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(v->Label1->text(), QStringLiteral("Переменная: "));
-    QCOMPARE(v->Label3->text(), QStringLiteral("Вид: "));
-    QVERIFY(v->cbVidVar->isEditable());
-    QCOMPARE(v->cbVidVar->count(), 3);
-    QCOMPARE((QStringList{v->cbVidVar->itemText(0), v->cbVidVar->itemText(1), v->cbVidVar->itemText(2)}),
+    QCOMPARE(v->nameCaption->text(), QStringLiteral("Переменная: "));
+    QCOMPARE(v->formatCaption->text(), QStringLiteral("Вид: "));
+    QVERIFY(v->formatBox->isEditable());
+    QCOMPARE(v->formatBox->count(), 3);
+    QCOMPARE((QStringList{v->formatBox->itemText(0), v->formatBox->itemText(1), v->formatBox->itemText(2)}),
              (QStringList{"Dec", "Hex", "Bin"}));
 
     // Nothing clipped or covered with the fonts this system has.
-    QVERIFY(b.btnAddVar->fontMetrics().horizontalAdvance(b.btnAddVar->text()) + 8 <= b.btnAddVar->width());
-    QVERIFY(v->Label1->geometry().right() < v->labImVar->x());
-    QVERIFY(v->Label3->geometry().right() < v->cbVidVar->x());
+    QVERIFY(b.addButton->fontMetrics().horizontalAdvance(b.addButton->text()) + 8 <= b.addButton->width());
+    QVERIFY(v->nameCaption->geometry().right() < v->nameLabel->x());
+    QVERIFY(v->formatCaption->geometry().right() < v->formatBox->x());
 }
 
 void TestBrowser::waysIn_data()
@@ -135,7 +135,7 @@ void TestBrowser::namesFileMissingAtOpening()
     rig.ui().tabs->setCurrentIndex(3);
     QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("bas") + "/VarList.var\""});
     QVERIFY(rig.dialogs.dialogsRun.isEmpty());
-    QCOMPARE(browserOf(rig).cbSpisVar->count(), 0);
+    QCOMPARE(browserOf(rig).nameBox->count(), 0);
     QVERIFY(rig.ui().buttonPanel->isVisible());
     QCOMPARE(rig.ui().tabs->currentIndex(), 0);
 }
@@ -145,7 +145,7 @@ void TestBrowser::namesFileGoneAtReturn()
     Rig rig;
     prepare(rig);
     QSignalSpy finished(&browserOf(rig), &QDialog::finished);
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         QFile::remove(rig.path("VarList.var"));
         // The focus comes back to the browser, as when the format dialog closes.
         QEvent activate(QEvent::WindowActivate);
@@ -155,7 +155,7 @@ void TestBrowser::namesFileGoneAtReturn()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
     // What the last reading gave stays.
-    QCOMPARE(browserOf(rig).cbSpisVar->count(), 2);
+    QCOMPARE(browserOf(rig).nameBox->count(), 2);
 }
 
 void TestBrowser::namesFileLines()
@@ -164,26 +164,26 @@ void TestBrowser::namesFileLines()
     QVERIFY(writeVarList(rig, "x\r\n\r\nab\r\n"));
     QStringList atOpening, atReturn;
     QString typed;
-    inBrowser(rig, [&](TFBrowser &b) {
-        for (int i = 0; i < b.cbSpisVar->count(); ++i)
-            atOpening << b.cbSpisVar->itemText(i);
-        b.cbSpisVar->setEditText("typed");
+    inBrowser(rig, [&](VariableBrowser &b) {
+        for (int i = 0; i < b.nameBox->count(); ++i)
+            atOpening << b.nameBox->itemText(i);
+        b.nameBox->setEditText("typed");
         QVERIFY(writeVarList(rig, "q\r\n"));
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&b, &activate);
-        for (int i = 0; i < b.cbSpisVar->count(); ++i)
-            atReturn << b.cbSpisVar->itemText(i);
-        typed = b.cbSpisVar->currentText();
+        for (int i = 0; i < b.nameBox->count(); ++i)
+            atReturn << b.nameBox->itemText(i);
+        typed = b.nameBox->currentText();
     });
     QCOMPARE(atOpening, (QStringList{"x", "", "ab"}));
     QCOMPARE(atReturn, QStringList{"q"});
     QCOMPARE(typed, QStringLiteral("typed"));
     // The next opening reads the file again and keeps the typed text too.
     QVERIFY(writeVarList(rig, "r\r\n"));
-    inBrowser(rig, [&](TFBrowser &b) {
-        QCOMPARE(b.cbSpisVar->count(), 1);
-        QCOMPARE(b.cbSpisVar->itemText(0), QStringLiteral("r"));
-        QCOMPARE(b.cbSpisVar->currentText(), QStringLiteral("typed"));
+    inBrowser(rig, [&](VariableBrowser &b) {
+        QCOMPARE(b.nameBox->count(), 1);
+        QCOMPARE(b.nameBox->itemText(0), QStringLiteral("r"));
+        QCOMPARE(b.nameBox->currentText(), QStringLiteral("typed"));
     });
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
@@ -192,41 +192,41 @@ void TestBrowser::popupEnabledStates()
 {
     Rig rig;
     prepare(rig);
-    auto states = [](TFBrowser &b) {
-        return QList<bool>{b.pmDelVar->isEnabled(), b.pmVid->isEnabled(), b.pmUpdate->isEnabled()};
+    auto states = [](VariableBrowser &b) {
+        return QList<bool>{b.removeItem->isEnabled(), b.formatItem->isEnabled(), b.refreshItem->isEnabled()};
     };
     QList<bool> empty, withEntry, afterDeletion;
     bool openedDuringRefresh = true, addDuringRefresh = true;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         QVERIFY(rightClick(b, -1));
         empty = states(b);
-        b.pmBrow->hide();
+        b.menu->hide();
         // Refresh from the disabled item does nothing.
-        b.pmUpdate->trigger();
+        b.refreshItem->trigger();
         add(b, "ab");
         QVERIFY(rightClick(b, -1)); // entries, none selected
         withEntry = states(b);
-        b.pmBrow->hide();
+        b.menu->hide();
         rig.fake().onByte = [&](char c) {
             if (c == 'p') {
                 openedDuringRefresh = rightClick(b, 0);
-                addDuringRefresh = b.btnAddVar->isEnabled();
-                b.pmBrow->hide();
+                addDuringRefresh = b.addButton->isEnabled();
+                b.menu->hide();
             }
             rig.fake().react(c);
         };
         QVERIFY(update(b));
         rig.fake().onByte = {};
-        QVERIFY(command(b, 0, b.pmDelVar));
+        QVERIFY(command(b, 0, b.removeItem));
         QVERIFY(rightClick(b, -1));
         afterDeletion = states(b);
-        b.pmBrow->hide();
+        b.menu->hide();
     });
     QCOMPARE(empty, (QList<bool>{false, false, false}));
     QCOMPARE(withEntry, (QList<bool>{true, true, true}));
     QVERIFY(!openedDuringRefresh);
     QVERIFY(!addDuringRefresh);
-    QVERIFY(browserOf(rig).btnAddVar->isEnabled());
+    QVERIFY(browserOf(rig).addButton->isEnabled());
     QCOMPARE(afterDeletion, (QList<bool>{false, false, false}));
     QCOMPARE(rig.fake().sent, QByteArray("print ab\r"));
 }
@@ -236,18 +236,18 @@ void TestBrowser::rightClickSelects()
     Rig rig;
     prepare(rig);
     QList<int> selected;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         for (const char *name : {"a", "b", "c"})
             add(b, name);
         selected << b.selectedRow();
         rightClick(b, 1);
-        b.pmBrow->hide();
+        b.menu->hide();
         selected << b.selectedRow();
         rightClick(b, -1);
-        b.pmBrow->hide();
+        b.menu->hide();
         selected << b.selectedRow();
         rightClick(b, 2);
-        b.pmBrow->hide();
+        b.menu->hide();
         selected << b.selectedRow();
     });
     QCOMPARE(selected, (QList<int>{-1, 1, 1, 2}));
@@ -272,7 +272,7 @@ void TestBrowser::formatBoxText()
     Rig rig;
     prepare(rig);
     QStringList showed;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "ab");
         QVERIFY(chooseFormat(rig, b, 0, "Hex"));
         QVERIFY(chooseFormat(rig, b, 0, text, &showed));
@@ -285,11 +285,11 @@ void TestBrowser::formatDialogNeedsASelection()
 {
     Rig rig;
     prepare(rig);
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "ab");
         QVERIFY(rightClick(b, -1));
-        b.pmBrow->hide();
-        b.pmVid->trigger();
+        b.menu->hide();
+        b.formatItem->trigger();
     });
     QCOMPARE(rig.dialogs.dialogsRun, QStringList{"FBrowser"});
     QCOMPARE(browserOf(rig).formats(), Formats{VarFormat::Dec});
@@ -301,21 +301,21 @@ void TestBrowser::formatStoredWhenTheDialogLosesFocus()
     prepare(rig);
     Formats whileAway;
     QString boxOnReturn;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "ab");
         rig.dialogs.dialogActions << [&](QDialog &d) {
-            auto &v = static_cast<TFVidVar &>(d);
-            v.cbVidVar->setCurrentIndex(2); // Bin
+            auto &v = static_cast<FormatDialog &>(d);
+            v.formatBox->setCurrentIndex(2); // Bin
             // The operator turns to another window and comes back.
             QEvent away(QEvent::WindowDeactivate), back(QEvent::WindowActivate);
             QApplication::sendEvent(&v, &away);
             whileAway = b.formats();
-            v.cbVidVar->setEditText("Oct");
+            v.formatBox->setEditText("Oct");
             QApplication::sendEvent(&v, &back);
-            boxOnReturn = v.cbVidVar->currentText();
+            boxOnReturn = v.formatBox->currentText();
             return int(QDialog::Rejected);
         };
-        QVERIFY(command(b, 0, b.pmVid));
+        QVERIFY(command(b, 0, b.formatItem));
     });
     QCOMPARE(whileAway, Formats{VarFormat::Bin});
     QCOMPARE(boxOnReturn, QStringLiteral("Bin"));

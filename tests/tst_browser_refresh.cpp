@@ -3,7 +3,7 @@
 // the busy token and the ways a refresh ends early.
 #include "browserops.h"
 #include "rig.h"
-#include "browser/tfbrowser.h"
+#include "browser/variablebrowser.h"
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
@@ -105,7 +105,7 @@ void TestBrowserRefresh::refresh()
     };
     const QString statusBefore = rig.status();
 
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, entry);
         add(b, "cd");
         if (format != VarFormat::Dec)
@@ -125,14 +125,14 @@ void TestBrowserRefresh::formatsSurviveDeletion()
     prepare(rig);
     rig.fake().replies["phb b"] = {"1F"};
     rig.fake().replies["print c"] = {"5"};
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         for (const char *name : {"a", "b", "c", "b"})
             add(b, name);
         QVERIFY(chooseFormat(rig, b, 1, "Hex"));
         QVERIFY(chooseFormat(rig, b, 2, "Bin"));
         QCOMPARE(b.formats(), (Formats{VarFormat::Dec, VarFormat::Hex, VarFormat::Bin, VarFormat::Dec}));
-        QVERIFY(command(b, 0, b.pmDelVar));
-        QVERIFY(command(b, 2, b.pmDelVar)); // the second "b", on its own format
+        QVERIFY(command(b, 0, b.removeItem));
+        QVERIFY(command(b, 2, b.removeItem)); // the second "b", on its own format
         QCOMPARE(b.selectedRow(), -1);
         QVERIFY(update(b));
     });
@@ -148,7 +148,7 @@ void TestBrowserRefresh::formatAppliedAtNextRefreshOnly()
     rig.fake().replies["print ab"] = {"25"};
     rig.fake().replies["phb ab"] = {"19"};
     QStringList dialogShowed, afterChoice;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "ab");
         QVERIFY(update(b));
         QVERIFY(chooseFormat(rig, b, 0, "Hex", &dialogShowed));
@@ -172,9 +172,9 @@ void TestBrowserRefresh::refreshHoldsTheTokenThroughout()
     };
     // And when each answer is shown, between one request and the next.
     QList<ControllerSession::Holder> betweenRequests;
-    QObject::connect(browserOf(rig).lbVarList->model(), &QAbstractItemModel::dataChanged,
+    QObject::connect(browserOf(rig).variableList->model(), &QAbstractItemModel::dataChanged,
                      [&] { betweenRequests << rig.session().holder(); });
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "a");
         add(b, "b");
         QVERIFY(update(b));
@@ -200,11 +200,11 @@ void TestBrowserRefresh::refreshRefusedWhileBusy()
     Rig rig;
     prepare(rig);
     bool addEnabled = false;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         add(b, "ab");
         const auto other = rig.session().take(holder);
         QVERIFY(update(b));
-        addEnabled = b.btnAddVar->isEnabled();
+        addEnabled = b.addButton->isEnabled();
     });
     QCOMPARE(rig.status(), status);
     QVERIFY(rig.fake().sent.isEmpty());
@@ -228,7 +228,7 @@ void TestBrowserRefresh::closingStopsTheRefresh()
     Rig rig;
     prepare(rig);
     rig.fake().replies["print a"] = {"1"};
-    TFBrowser &browser = browserOf(rig);
+    VariableBrowser &browser = browserOf(rig);
     QSignalSpy finished(&browser, &QDialog::finished);
     rig.fake().onByte = [&](char c) {
         // The operator closes while the first request waits for its prompt.
@@ -240,7 +240,7 @@ void TestBrowserRefresh::closingStopsTheRefresh()
         }
         rig.fake().react(c);
     };
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         for (const char *name : {"a", "b", "c"})
             add(b, name);
         QVERIFY(update(b));
@@ -248,7 +248,7 @@ void TestBrowserRefresh::closingStopsTheRefresh()
     QCOMPARE(rig.fake().sent, QByteArray("print a\r"));
     QCOMPARE(browser.entries(), entries);
     QVERIFY(!browser.refreshing());
-    QVERIFY(browser.btnAddVar->isEnabled());
+    QVERIFY(browser.addButton->isEnabled());
     QVERIFY(!rig.session().busy());
     QCOMPARE(finished.size(), windowCloses ? 0 : 1);
 }

@@ -142,7 +142,7 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
 void TestCommandLine::closedPortIsNamedAtOnce()
 {
     Rig rig;
-    rig.ctx().Comm.setActive(false);
+    rig.ctx().port.setActive(false);
     rig.enter(QStringLiteral("X"));
     QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
     QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));

@@ -3,7 +3,7 @@
 #include "browserops.h"
 #include "rig.h"
 #include "simpeer.h"
-#include "browser/tfbrowser.h"
+#include "browser/variablebrowser.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -22,7 +22,7 @@ void TestE2eBrowser::refreshOfTwoVariables()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
     QVERIFY(writeVarList(rig, "x\r\ny\r\n"));
     // Each command is answered in full before the next goes out.
     for (const QString &line : {QStringLiteral("x=5"), QStringLiteral("y=31")}) {
@@ -32,11 +32,11 @@ void TestE2eBrowser::refreshOfTwoVariables()
     }
 
     QStringList entries;
-    inBrowser(rig, [&](TFBrowser &b) {
+    inBrowser(rig, [&](VariableBrowser &b) {
         // Both names picked from the list the file gave.
-        for (int i = 0; i < b.cbSpisVar->count(); ++i) {
-            b.cbSpisVar->setCurrentIndex(i);
-            b.btnAddVar->click();
+        for (int i = 0; i < b.nameBox->count(); ++i) {
+            b.nameBox->setCurrentIndex(i);
+            b.addButton->click();
         }
         QVERIFY(chooseFormat(rig, b, 1, "Hex"));
         QVERIFY(update(b));

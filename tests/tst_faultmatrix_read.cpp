@@ -3,7 +3,7 @@
 // those of the sending exchanges (tst_faultmatrix_send.cpp).
 #include "browserops.h"
 #include "faultcell.h"
-#include "browser/tfbrowser.h"
+#include "browser/variablebrowser.h"
 #include <QFile>
 #include <QTest>
 
@@ -59,7 +59,7 @@ void refreshCell(const QString &fault, const QString &status, const QString &ent
     bool refreshed = false;
     QVERIFY2(cell.within(
                  [&] {
-                     browserops::inBrowser(rig, [&](TFBrowser &b) {
+                     browserops::inBrowser(rig, [&](VariableBrowser &b) {
                          browserops::add(b, QStringLiteral("2+3"));
                          refreshed = browserops::update(b);
                          entries = b.entries();

@@ -206,7 +206,7 @@ void TestListing::listingThatDidNotComplete()
                 rig.fake().react(b);
         };
     } else {
-        rig.ctx().Comm.setActive(false);
+        rig.ctx().port.setActive(false);
     }
     QSignalSpy rang(rig.session().replyTimer(), &QTimer::timeout);
     list(rig);

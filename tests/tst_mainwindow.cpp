@@ -231,7 +231,7 @@ void TestMainWindow::settingsRoundTrip()
     Rig rig(Rig::Options{.ini = ini, .activate = false});
     const QString programDir = QFileInfo(rig.path(QStringLiteral("ostrelk"))).absolutePath() + QLatin1Char('/');
     dirBas.replace(QStringLiteral("<program>"), programDir);
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QCOMPARE(int(comm.ComPortNo()), port);
     QCOMPARE(comm.BaudRate(), baud);
     QCOMPARE(int(comm.StopBits()), stopBits);
@@ -239,7 +239,7 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(comm.Parity(), Parity::None);
     QCOMPARE(comm.StreamProtocol(), StreamProtocol::Hardware);
     QCOMPARE(rig.settings().programFolder, dirBas);
-    QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
+    QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
     QVERIFY(!comm.Active()); // the port waits for the first activation
     // Until the exit writes the settings, the file holds what was written.
     QCOMPARE(readFile(rig.path(QStringLiteral("ostrelk.ini"))), ini);
@@ -261,7 +261,7 @@ void TestMainWindow::settingsKeepOtherLines()
 {
     const QByteArray ini = "; bench settings\r\n[Ports]\r\nCOM2=/tmp/ttySIM\r\n\r\n[Comm]\r\nNom=2\r\nBaudRate=9600\r\n";
     Rig rig(Rig::Options{.ini = ini, .activate = false});
-    QCOMPARE(rig.ctx().Comm.devicePath(), QStringLiteral("/tmp/ttySIM"));
+    QCOMPARE(rig.ctx().port.devicePath(), QStringLiteral("/tmp/ttySIM"));
     rig.w().close();
     const QByteArray file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
     QVERIFY2(file.startsWith("; bench settings\r\n[Ports]\r\nCOM2=/tmp/ttySIM\r\n\r\n[Comm]\r\nNom=2\r\nBaudRate=9600\r\n"),
@@ -296,7 +296,7 @@ void TestMainWindow::unreadableSettingsAreNotWritten()
             QFile::setPermissions(path, QFileDevice::WriteOwner);
         }
     }});
-    QCOMPARE(rig.ctx().Comm.BaudRate(), 19200); // the default
+    QCOMPARE(rig.ctx().port.BaudRate(), 19200); // the default
     // Readable again meanwhile: still not written, as the values in force
     // are not the file's.
     const QString path = rig.path(QStringLiteral("ostrelk.ini"));
@@ -323,7 +323,7 @@ void TestMainWindow::portOpensOnFirstActivationOnly()
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS1"));
     // A return from a modal window activates the window again.
     rig.activateAgain();
-    rig.ctx().Comm.setActive(false);
+    rig.ctx().port.setActive(false);
     rig.activateAgain();
     QCOMPARE(rig.fake().openCount, 1);
 }

@@ -4,7 +4,7 @@
 #include "rig.h"
 #include "platform/inifile.h"
 #include "port/portcommands.h"
-#include "port/tfcommnom.h"
+#include "port/portnumberdialog.h"
 #include "terminal/statusbar.h"
 #include <QAction>
 #include <QApplication>
@@ -24,19 +24,19 @@ QString openFailure(int port, const QString &path)
     return QStringLiteral("Device \"COM%1\" (%2) Open Error !!!\r").arg(port).arg(path) + kOpenError;
 }
 
-TFCommNom *dialogOf(Rig &rig)
+PortNumberDialog *dialogOf(Rig &rig)
 {
     return rig.w().portCommands().commNom();
 }
 
 // The operator picks the entry of a port in the opened list.
-bool pick(TFCommNom *dlg, int port)
+bool pick(PortNumberDialog *dlg, int port)
 {
-    const int i = dlg->nrDeviceBox1->findData(port);
+    const int i = dlg->portBox->findData(port);
     if (i < 0)
         return false;
-    dlg->nrDeviceBox1->setCurrentIndex(i);
-    emit dlg->nrDeviceBox1->activated(i);
+    dlg->portBox->setCurrentIndex(i);
+    emit dlg->portBox->activated(i);
     return true;
 }
 
@@ -72,27 +72,27 @@ private slots:
 void TestPortDialog::looksAsDesigned()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     QVERIFY(dlg);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->objectName(), QStringLiteral("FCommNom"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("FCommNom"));
     QCOMPARE(dlg->size(), QSize(346, 113));
-    QCOMPARE(dlg->Label1->text(), QStringLiteral("Доступные Comm порты"));
-    QVERIFY(dlg->Label1->font().bold());
-    QCOMPARE(dlg->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(dlg->Button1->text(), QStringLiteral("Отмена"));
-    QCOMPARE(dlg->Button2->text(), QStringLiteral("OK"));
-    QCOMPARE(dlg->findChild<QComboBox *>("nrDeviceBox1"), dlg->nrDeviceBox1);
-    QCOMPARE(dlg->findChild<QPushButton *>("Button1"), dlg->Button1);
-    QCOMPARE(dlg->findChild<QPushButton *>("Button2"), dlg->Button2);
-    QVERIFY(!dlg->nrDeviceBox1->isEditable());
-    QCOMPARE(dlg->nrDeviceBox1->nextInFocusChain(), dlg->Button1);
-    QCOMPARE(dlg->Button1->nextInFocusChain(), dlg->Button2);
+    QCOMPARE(dlg->portsCaption->text(), QStringLiteral("Доступные Comm порты"));
+    QVERIFY(dlg->portsCaption->font().bold());
+    QCOMPARE(dlg->portsCaption->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(dlg->cancelButton->text(), QStringLiteral("Отмена"));
+    QCOMPARE(dlg->okButton->text(), QStringLiteral("OK"));
+    QCOMPARE(dlg->findChild<QComboBox *>("nrDeviceBox1"), dlg->portBox);
+    QCOMPARE(dlg->findChild<QPushButton *>("Button1"), dlg->cancelButton);
+    QCOMPARE(dlg->findChild<QPushButton *>("Button2"), dlg->okButton);
+    QVERIFY(!dlg->portBox->isEditable());
+    QCOMPARE(dlg->portBox->nextInFocusChain(), dlg->cancelButton);
+    QCOMPARE(dlg->cancelButton->nextInFocusChain(), dlg->okButton);
     // The device path beside the name fits in the closed box.
     const QString widest = QStringLiteral("COM33  /dev/ttyUSB0");
-    QCOMPARE(dlg->nrDeviceBox1->itemText(1), widest);
-    QVERIFY(dlg->nrDeviceBox1->width() > dlg->nrDeviceBox1->fontMetrics().horizontalAdvance(widest) + 20);
+    QCOMPARE(dlg->portBox->itemText(1), widest);
+    QVERIFY(dlg->portBox->width() > dlg->portBox->fontMetrics().horizontalAdvance(widest) + 20);
 }
 
 void TestPortDialog::listsPresentPorts_data()
@@ -150,7 +150,7 @@ void TestPortDialog::listsPresentPorts()
     shown.replace('@', device);
 
     Rig rig(withPorts(reported, ini, false));
-    QComboBox *box = dialogOf(rig)->nrDeviceBox1;
+    QComboBox *box = dialogOf(rig)->portBox;
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)
         texts << box->itemText(i);
@@ -185,15 +185,15 @@ void TestPortDialog::listFollowsThePorts()
     QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 4, 33}));
 
     // Shown: an adapter pulled out goes from the list, the selection stays.
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
     present = QStringList{"/dev/ttyS1", "/dev/ttyS3"};
     QTRY_COMPARE_WITH_TIMEOUT(dlg->listedPorts(), (QList<int>{2, 4}), 5000);
-    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM2  /dev/ttyS1"));
+    QCOMPARE(dlg->portBox->currentText(), QStringLiteral("COM2  /dev/ttyS1"));
     // Hidden: nobody asks.
     dlg->hide();
     const int before = asked;
-    QTest::qWait(TFCommNom::RescanMs + 300);
+    QTest::qWait(PortNumberDialog::RescanMs + 300);
     QCOMPARE(asked, before);
 }
 
@@ -206,7 +206,7 @@ void TestPortDialog::adaptersAreDescribed()
         return PortFacts{};
     };
     Rig rig(o);
-    QComboBox *box = dialogOf(rig)->nrDeviceBox1;
+    QComboBox *box = dialogOf(rig)->portBox;
     QCOMPARE(box->itemText(0), QStringLiteral("COM1  /dev/ttyS0"));
     QCOMPARE(box->itemText(1), QStringLiteral("COM33  /dev/ttyUSB0  FT232R USB UART, FTDI, SN A10KXYZ1"));
 }
@@ -235,12 +235,12 @@ void TestPortDialog::pickedMappingsAreStored()
         return path == device ? PortFacts{{}, {}, {}, byId} : PortFacts{};
     };
     Rig rig(o);
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
     QVERIFY(pick(dlg, port));
-    QCOMPARE(rig.ctx().Comm.ComPortNo(), quint16(port));
-    QCOMPARE(rig.ctx().Comm.devicePath(), stored);
-    dlg->Button2->click();
+    QCOMPARE(rig.ctx().port.ComPortNo(), quint16(port));
+    QCOMPARE(rig.ctx().port.devicePath(), stored);
+    dlg->okButton->click();
     QCOMPARE(rig.fake().openedLocation, stored);
 
     // Picking a port under the rule writes nothing.
@@ -253,11 +253,11 @@ void TestPortDialog::pickedMappingsAreStored()
 void TestPortDialog::pickWhileOpenSwitchesAtOnce()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QVERIFY(comm.Active());
     QCOMPARE(rig.fake().openCount, 1);
     const QString status = rig.status();
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
@@ -265,7 +265,7 @@ void TestPortDialog::pickWhileOpenSwitchesAtOnce()
     QCOMPARE(rig.fake().openCount, 2);
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(comm.ComPortNo(), quint16(33));
-    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
+    QCOMPARE(dlg->portBox->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
 
     // Picking the port in force changes nothing.
     QVERIFY(pick(dlg, 33));
@@ -283,8 +283,8 @@ void TestPortDialog::pickWhileOpenSwitchesAtOnce()
 void TestPortDialog::pickWhileClosedOnlyRenumbers()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
-    TnrComm &comm = rig.ctx().Comm;
-    TFCommNom *dlg = dialogOf(rig);
+    SerialLink &comm = rig.ctx().port;
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
@@ -293,7 +293,7 @@ void TestPortDialog::pickWhileClosedOnlyRenumbers()
     QCOMPARE(rig.fake().openedLocation, QString());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 
-    dlg->Button2->click();
+    dlg->okButton->click();
     QVERIFY(comm.Active());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
@@ -316,12 +316,12 @@ void TestPortDialog::okOnOpenPortDoesNotReopen()
     QFETCH(QString, caption);
 
     Rig rig(withPorts({}, "[Comm]\r\nNom=" + QByteArray::number(port) + "\r\n"));
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
     QCOMPARE(rig.fake().openCount, 1);
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
-    dlg->Button2->click();
+    dlg->okButton->click();
     QCOMPARE(rig.fake().openCount, 1);
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
     QCOMPARE(rig.w().windowTitle(), caption);
@@ -332,13 +332,13 @@ void TestPortDialog::okOnOpenPortDoesNotReopen()
 void TestPortDialog::cancelClosesAndKeepsThePick()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
     QVERIFY(pick(dlg, 33));
-    dlg->Button1->click();
+    dlg->cancelButton->click();
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(rig.ctx().Comm.ComPortNo(), quint16(33));
-    QVERIFY(!rig.ctx().Comm.Active());
+    QCOMPARE(rig.ctx().port.ComPortNo(), quint16(33));
+    QVERIFY(!rig.ctx().port.Active());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 }
 
@@ -346,19 +346,19 @@ void TestPortDialog::okFailureKeepsDialogOpen()
 {
     Rig rig(withPorts({"/dev/ttyS1"}, {}, false));
     rig.fake().failOpen = true;
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
-    dlg->Button2->click();
+    dlg->okButton->click();
     QVERIFY(dlg->isVisible());
-    QVERIFY(!rig.ctx().Comm.Active());
+    QVERIFY(!rig.ctx().port.Active());
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(2, "/dev/ttyS1")});
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 
     // The operator tries again once the port can be had.
     rig.fake().failOpen = false;
-    dlg->Button2->click();
+    dlg->okButton->click();
     QVERIFY(!dlg->isVisible());
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 2"));
     QCOMPARE(rig.dialogs.errors.size(), 1);
@@ -367,16 +367,16 @@ void TestPortDialog::okFailureKeepsDialogOpen()
 void TestPortDialog::pickFailureWhileOpen()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QVERIFY(comm.Active());
     rig.fake().failOpen = true;
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
     QVERIFY(!comm.Active());
     QCOMPARE(comm.ComPortNo(), quint16(33));
-    QCOMPARE(dlg->nrDeviceBox1->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
+    QCOMPARE(dlg->portBox->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
     QVERIFY(dlg->isVisible());
@@ -387,7 +387,7 @@ void TestPortDialog::throughTheMenu()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}, {}, false));
     rig.fake().failOpen = true;
-    TFCommNom *dlg = dialogOf(rig);
+    PortNumberDialog *dlg = dialogOf(rig);
 
     QWidget *shown = nullptr;
     bool picked = false;
@@ -396,10 +396,10 @@ void TestPortDialog::throughTheMenu()
         shown = &w;
         picked = pick(dlg, 33);
         dlg->setResult(-1);
-        dlg->Button2->click(); // fails: the dialog is not closed
+        dlg->okButton->click(); // fails: the dialog is not closed
         failedResult = dlg->result();
         rig.fake().failOpen = false;
-        dlg->Button2->click();
+        dlg->okButton->click();
         return dlg->result();
     };
     rig.w().menuItem("pmCommNom")->trigger();
@@ -407,7 +407,7 @@ void TestPortDialog::throughTheMenu()
     QVERIFY(picked);
     QCOMPARE(failedResult, -1);
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
@@ -415,7 +415,7 @@ void TestPortDialog::throughTheMenu()
     // The same dialog again, with its selection; closed by its close control.
     bool sameSelection = false;
     rig.dialogs.dialogActions << [&](QDialog &w) {
-        sameSelection = &w == dlg && dlg->nrDeviceBox1->currentData().toInt() == 33;
+        sameSelection = &w == dlg && dlg->portBox->currentData().toInt() == 33;
         return int(QDialog::Rejected);
     };
     rig.w().menuItem("pmCommNom")->trigger();

@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/inifile.h"
 #include "port/portcommands.h"
-#include "port/tfcommnom.h"
+#include "port/portnumberdialog.h"
 #include "terminal/statusbar.h"
 #include <QAction>
 #include <QLabel>
@@ -92,7 +92,7 @@ void TestPortSettings::folderChosen()
     QCOMPARE(rig.dialogs.folderRequests,
              QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.settings().folderChooserRoot});
     QCOMPARE(rig.settings().programFolder, dirBas);
-    QCOMPARE(rig.ctx().OP.InitialDir, dirBas);
+    QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
 
     rig.w().close();
     QCOMPARE(stored(rig, "Directory", "DirBas"), QFile::encodeName(dirBas));
@@ -105,7 +105,7 @@ void TestPortSettings::folderCancelledChangesNothing()
     rig.w().menuItem("pmSetDir")->trigger(); // no answer scripted: cancelled
     QCOMPARE(rig.dialogs.folderRequests.size(), 1);
     QCOMPARE(rig.settings().programFolder, QStringLiteral("/srv/programs/"));
-    QCOMPARE(rig.ctx().OP.InitialDir, QStringLiteral("/srv/programs/"));
+    QCOMPARE(rig.ctx().openDialog.InitialDir, QStringLiteral("/srv/programs/"));
 
     rig.w().close();
     QCOMPARE(stored(rig, "Directory", "DirBas"), QByteArray("/srv/programs/"));
@@ -127,7 +127,7 @@ void TestPortSettings::lineParameters()
     QFETCH(bool, confirm);
 
     Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=5\r\n", .activate = open});
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QCOMPARE(comm.Active(), open);
     const LineSettings before = comm.lineSettings();
     const int openings = rig.fake().openCount;
@@ -173,7 +173,7 @@ void TestPortSettings::lineParametersAtExitAndNextStart()
         ini = iniText(rig);
     }
     Rig next(Rig::Options{.ini = ini, .activate = false});
-    QCOMPARE(next.ctx().Comm.lineSettings(), changed);
+    QCOMPARE(next.ctx().port.lineSettings(), changed);
     next.activate();
     QCOMPARE(next.fake().applied, changed);
 }
@@ -200,7 +200,7 @@ void TestPortSettings::lineKeysOfOtherCopies()
     QFETCH(QByteArray, ini);
     QFETCH(LineSettings, line);
     Rig rig(Rig::Options{.ini = ini, .activate = false});
-    QCOMPARE(rig.ctx().Comm.lineSettings(), line);
+    QCOMPARE(rig.ctx().port.lineSettings(), line);
 }
 
 void TestPortSettings::lineInForceIsShown()
@@ -209,9 +209,9 @@ void TestPortSettings::lineInForceIsShown()
     rig.dialogs.lineAnswers << changedLine();
     rig.w().menuItem("pmCommParam")->trigger();
     QCOMPARE(rig.status(), QStringLiteral("COM5: 57600 7E2 XON/XOFF"));
-    TFCommNom *dialog = rig.w().portCommands().commNom();
+    PortNumberDialog *dialog = rig.w().portCommands().commNom();
     dialog->showCurrentPort();
-    QCOMPARE(dialog->lblLine->text(), QStringLiteral("Линия: 57600 7E2 XON/XOFF"));
+    QCOMPARE(dialog->lineLabel->text(), QStringLiteral("Линия: 57600 7E2 XON/XOFF"));
 }
 
 void TestPortSettings::breakCondition_data()
@@ -236,7 +236,7 @@ void TestPortSettings::breakCondition()
     QCOMPARE(rig.status(), status);
     const bool held = open && !breakless;
     QCOMPARE(rig.fake().inBreak, held);
-    QCOMPARE(rig.ctx().Comm.breakHeld(), held);
+    QCOMPARE(rig.ctx().port.breakHeld(), held);
     if (held) {
         QTRY_VERIFY(!rig.fake().inBreak);
     }
@@ -250,9 +250,9 @@ void TestPortSettings::breakEndsWithThePort()
     Rig rig;
     rig.w().menuItem("pmBreak")->trigger();
     QVERIFY(rig.fake().inBreak);
-    rig.ctx().Comm.setActive(false);
-    QVERIFY(!rig.ctx().Comm.breakHeld());
-    rig.ctx().Comm.setActive(true);
+    rig.ctx().port.setActive(false);
+    QVERIFY(!rig.ctx().port.breakHeld());
+    rig.ctx().port.setActive(true);
     QTest::qWait(kBreakMs + 50);
     // The reopened port is not touched by the old break's end.
     QCOMPARE(rig.fake().breaks, QList<bool>{true});
@@ -304,8 +304,8 @@ void TestPortSettings::refusedLineValuesAreNotInForce()
     rig.w().menuItem("pmCommParam")->trigger();
 
     QCOMPARE(rig.fake().applied, asked);
-    QCOMPARE(rig.ctx().Comm.lineSettings(), inForce);
-    QVERIFY(rig.ctx().Comm.Active());
+    QCOMPARE(rig.ctx().port.lineSettings(), inForce);
+    QVERIFY(rig.ctx().port.Active());
     const QString text = "Порт \"COM5\" (/dev/ttyS4) не принял: " + refused;
     QCOMPARE(rig.dialogs.messages, refused.isEmpty() ? QStringList() : QStringList{text});
     QCOMPARE(rig.status(), refused.isEmpty() ? "COM5: " + lineText(inForce) : text);
@@ -324,13 +324,13 @@ void TestPortSettings::refusedAtOpeningFromTheFile()
     Rig rig(Rig::Options{.ini = "[Comm]\r\nStopBits=1.5\r\nByteSize=4\r\nBaudRate=9600\r\n", .activate = false});
     rig.fake().refusedByteSizes = {4};
     rig.fake().refusedStopBits = {StopBits::OnePointFive};
-    QCOMPARE(rig.ctx().Comm.StopBits(), StopBits::OnePointFive); // the port is not open yet
+    QCOMPARE(rig.ctx().port.StopBits(), StopBits::OnePointFive); // the port is not open yet
     rig.activate();
 
-    QVERIFY(rig.ctx().Comm.Active());
-    QCOMPARE(rig.ctx().Comm.ByteSize(), quint8(8));
-    QCOMPARE(rig.ctx().Comm.StopBits(), StopBits::One);
-    QCOMPARE(rig.ctx().Comm.BaudRate(), 9600);
+    QVERIFY(rig.ctx().port.Active());
+    QCOMPARE(rig.ctx().port.ByteSize(), quint8(8));
+    QCOMPARE(rig.ctx().port.StopBits(), StopBits::One);
+    QCOMPARE(rig.ctx().port.BaudRate(), 9600);
     QCOMPARE(rig.status(), QStringLiteral("Порт \"COM2\" (/dev/ttyS1) не принял: биты данных 4 (действуют 8), "
                                           "стоповые биты 1.5 (действуют 1)"));
     QVERIFY(rig.dialogs.errors.isEmpty());
@@ -366,7 +366,7 @@ void TestPortSettings::portErrorsNameDeviceAndPath()
     rig.fake().failOpen = !lose;
     rig.activate();
     if (lose) {
-        QVERIFY(rig.ctx().Comm.Active());
+        QVERIFY(rig.ctx().port.Active());
         rig.fake().hangUp();
     }
     QTRY_COMPARE(rig.dialogs.errors, QStringList{error});
@@ -389,7 +389,7 @@ void TestPortSettings::fatalErrorOnlyReports()
     Rig rig(Rig::Options{.activate = false});
     rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
     bool r = raise;
-    rig.w().portCommands().CommFatalError(&rig.ctx().Comm, 1, detail, QStringLiteral("any text"), r);
+    rig.w().portCommands().onPortFatalError(&rig.ctx().port, 1, detail, QStringLiteral("any text"), r);
     QCOMPARE(r, raise);
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QVERIFY(rig.dialogs.errors.isEmpty());
@@ -406,7 +406,7 @@ void TestPortSettings::firstActivationFailureIsReported()
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors, QStringList{"Device \"COM3\" (/dev/ttyS2) Open Error !!!\rPermission denied"});
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
-    QVERIFY(!rig.ctx().Comm.Active());
+    QVERIFY(!rig.ctx().port.Active());
     // The activation carried on past the failure.
     QVERIFY(rig.w().receivePath().capacity() > 0);
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
@@ -422,13 +422,13 @@ void TestPortSettings::receiveErrorLeavesPortOpen()
 {
     Rig rig;
     rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
-    rig.ctx().Comm.setOnAfterReceive([](TnrComm *, const char *, quint32) {
+    rig.ctx().port.setOnAfterReceive([](SerialLink *, const char *, quint32) {
         throw OstrelkError(QStringLiteral("screen is gone"));
     });
     rig.fake().deliver("x");
     QTRY_COMPARE(rig.dialogs.errors, QStringList{"screen is gone"});
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
 }
 
 QTEST_MAIN(TestPortSettings)

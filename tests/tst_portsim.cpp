@@ -4,7 +4,7 @@
 #include "rig.h"
 #include "simpeer.h"
 #include "port/portcommands.h"
-#include "port/tfcommnom.h"
+#include "port/portnumberdialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -36,26 +36,26 @@ void TestPortSim::openThroughTheDialogAndTalk()
     // The stored port has no device, so the first activation fails and the
     // operator has to choose the simulator's port.
     Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=200\r\n", .realPortPath = peer.linkPath()});
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QVERIFY(!comm.Active());
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY(rig.dialogs.errors.first().startsWith("Device \"COM200\" Open Error !!!\r"));
 
-    TFCommNom *dlg = rig.w().portCommands().commNom();
+    PortNumberDialog *dlg = rig.w().portCommands().commNom();
     QStringList offered;
     int shownBefore = 0;
     bool picked = false;
     rig.dialogs.dialogActions << [&](QDialog &) {
-        for (int i = 0; i < dlg->nrDeviceBox1->count(); ++i)
-            offered << dlg->nrDeviceBox1->itemText(i);
-        shownBefore = dlg->nrDeviceBox1->currentIndex();
-        const int i = dlg->nrDeviceBox1->findData(2);
+        for (int i = 0; i < dlg->portBox->count(); ++i)
+            offered << dlg->portBox->itemText(i);
+        shownBefore = dlg->portBox->currentIndex();
+        const int i = dlg->portBox->findData(2);
         picked = i >= 0;
         if (picked) {
-            dlg->nrDeviceBox1->setCurrentIndex(i);
-            emit dlg->nrDeviceBox1->activated(i);
-            dlg->Button2->click();
+            dlg->portBox->setCurrentIndex(i);
+            emit dlg->portBox->activated(i);
+            dlg->okButton->click();
         }
         return dlg->result();
     };
@@ -83,7 +83,7 @@ void TestPortSim::lineValuesInForceOnARealPort()
     // Values the serial component holds but QSerialPort cannot say (4 data
     // bits) or this system's driver refuses (1.5 stop bits off Windows).
     Rig rig(Rig::Options{.ini = "[Comm]\r\nStopBits=1.5\r\nByteSize=4\r\n", .realPortPath = peer.linkPath()});
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     QVERIFY(comm.Active());
     const LineChoices here = LineChoices::ofThisSystem();
     const bool takesOneAndHalf = here.stopBits.contains(StopBits::OnePointFive);

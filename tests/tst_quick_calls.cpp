@@ -242,7 +242,7 @@ void TestQuickCalls::nameRules()
     QFETCH(QStringList, added);
     // "ПУСК" in the window code page, as the file holds names.
     Rig rig(Rig::Options{.kbm = "[Macros]\r\nRun=/bas/tools/run.bas\r\n\xCF\xD3\xD1\xCA=/bas/go.bas\r\n"});
-    rig.ctx().OP.Title = QStringLiteral("Открытие файла для просмотра");
+    rig.ctx().openDialog.Title = QStringLiteral("Открытие файла для просмотра");
     rig.ui().tabs->setCurrentIndex(2);
     for (const QString &name : names) {
         rig.dialogs.openAnswers << (chosen ? std::optional(QStringLiteral("/bas/%1.bas").arg(name)) : std::nullopt);
@@ -450,7 +450,7 @@ void TestQuickCalls::quickCallToTheSimulator()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath(), .kbm = programs.kbm()});
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
     rig.w().receivePath().setCapacity(100);
 
     QTest::keyClick(rig.ui().commandLine, Qt::Key_1, Qt::ControlModifier);

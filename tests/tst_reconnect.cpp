@@ -34,7 +34,7 @@ void TestReconnect::afterALoss()
 
     Rig rig;
     FakeController &f = rig.fake();
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     PortReconnect &reconnect = rig.w().portCommands().reconnect();
     QVERIFY(comm.Active());
     QVERIFY(!reconnect.waiting());

@@ -79,7 +79,7 @@ struct Bench
             return fail(server.errorString());
         rig = std::make_unique<Rig>(Rig::Options{.realPortPath = server.location()});
         rig->w().receivePath().setCapacity(100);
-        if (!rig->ctx().Comm.Active())
+        if (!rig->ctx().port.Active())
             return fail(QStringLiteral("the port did not open: ") + rig->dialogs.errors.join('|'));
         return true;
     }
@@ -173,7 +173,7 @@ void TestSer2Net::lineSettingsReachTheLine()
     rig.dialogs.lineAnswers << line;
     rig.w().menuItem(QStringLiteral("pmCommParam"))->trigger();
     // ser2net answers with what it asked of its port.
-    QCOMPARE(rig.ctx().Comm.lineSettings(), line);
+    QCOMPARE(rig.ctx().port.lineSettings(), line);
     QCOMPARE(rig.status(), QStringLiteral("COM2: 9600 7E2"));
 
     // A pseudo-terminal holds the rate, the stop bits and the flow control;
@@ -185,7 +185,7 @@ void TestSer2Net::lineSettingsReachTheLine()
     // The break goes to the server as a command, not as bytes.
     rig.w().menuItem(QStringLiteral("pmBreak"))->trigger();
     QCOMPARE(rig.status(), QStringLiteral("Сигнал BREAK 250 мс: COM2"));
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.ctx().Comm.breakHeld(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.ctx().port.breakHeld(), 2000);
 }
 
 void TestSer2Net::rawServerKeepsItsLine()
@@ -241,7 +241,7 @@ void TestSer2Net::serverRestartsInTheMiddle()
              qPrintable(rig.status()));
     QAction *resume = rig.w().menuItem(QStringLiteral("pmResume"));
     QVERIFY(resume->isEnabled());
-    QVERIFY(!rig.ctx().Comm.Active());
+    QVERIFY(!rig.ctx().port.Active());
 
     QVERIFY2(b.server.restart(), qPrintable(b.server.errorString()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(), kPortBack.arg(port), 5000);
@@ -269,7 +269,7 @@ void TestSer2Net::hostThatRefuses()
     }
     const QString location = QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort);
     Rig rig(Rig::Options{.realPortPath = location});
-    QVERIFY(!rig.ctx().Comm.Active());
+    QVERIFY(!rig.ctx().port.Active());
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY2(rig.dialogs.errors.first().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)),
              qPrintable(rig.dialogs.errors.first()));

@@ -1,5 +1,5 @@
 // A second start of the program while the terminal's window exists.
-#include "app/tfterminal.h"
+#include "app/terminalwindow.h"
 #include "platform/singleinstance.h"
 #include <QFile>
 #include <QGuiApplication>

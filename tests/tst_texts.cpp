@@ -6,7 +6,7 @@
 #include "platform/startenv.h"
 #include "platform/widgetdialogs.h"
 #include "port/portcommands.h"
-#include "port/tfcommnom.h"
+#include "port/portnumberdialog.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -189,15 +189,15 @@ void TestTexts::portDialogAtItsSmallest()
         ini = "[Ports]\r\nCOM7=" + QFile::encodeName(f.fileName()) + "\r\n";
     }
     Rig rig(Rig::Options{.ini = ini, .activate = false, .presentPorts = [reported] { return reported; }});
-    TFCommNom *dlg = rig.w().portCommands().commNom();
+    PortNumberDialog *dlg = rig.w().portCommands().commNom();
     dlg->resize(1, 1);
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
     QCOMPARE(dlg->size(), dlg->minimumSize());
 
-    QCOMPARE(dlg->Label1->text(), QStringLiteral("Доступные Comm порты"));
-    QVERIFY(labelFits(dlg->Label1));
-    QComboBox *box = dlg->nrDeviceBox1;
+    QCOMPARE(dlg->portsCaption->text(), QStringLiteral("Доступные Comm порты"));
+    QVERIFY(labelFits(dlg->portsCaption));
+    QComboBox *box = dlg->portBox;
     QCOMPARE(box->count(), reported.size() + (mapped.isEmpty() ? 0 : 1));
     for (int i = 0; i < box->count(); ++i) {
         const int need = box->fontMetrics().horizontalAdvance(box->itemText(i));
@@ -205,13 +205,13 @@ void TestTexts::portDialogAtItsSmallest()
                  qPrintable(QStringLiteral("%1: %2 > %3").arg(box->itemText(i)).arg(need).arg(comboTextWidth(box))));
     }
     // Nothing overlaps the buttons, and everything is inside the dialog.
-    for (QPushButton *b : {dlg->Button1, dlg->Button2}) {
+    for (QPushButton *b : {dlg->cancelButton, dlg->okButton}) {
         QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) < b->width());
-        QVERIFY(!b->geometry().intersects(dlg->Label1->geometry()));
+        QVERIFY(!b->geometry().intersects(dlg->portsCaption->geometry()));
         QVERIFY(!b->geometry().intersects(box->geometry()));
         QVERIFY(dlg->rect().contains(b->geometry()));
     }
-    QVERIFY(dlg->rect().contains(dlg->Label1->geometry()));
+    QVERIFY(dlg->rect().contains(dlg->portsCaption->geometry()));
     QVERIFY(dlg->rect().contains(box->geometry()));
     dlg->hide();
 }

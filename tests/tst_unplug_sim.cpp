@@ -57,7 +57,7 @@ void TestUnplugSim::reconnectAfterUnplug()
     // Out under the third byte of the command, back 2.5 s later.
     QVERIFY2(sim.start({"--fault", "unplug=3,2500"}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    TnrComm &comm = rig.ctx().Comm;
+    SerialLink &comm = rig.ctx().port;
     PortReconnect &reconnect = rig.w().portCommands().reconnect();
     rig.w().receivePath().setCapacity(100);
     QVERIFY(comm.Active());
@@ -109,7 +109,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     QVERIFY2(sim.start({"--fault", "unplug=25,1500"}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
     rig.w().receivePath().setCapacity(100);
-    QVERIFY(rig.ctx().Comm.Active());
+    QVERIFY(rig.ctx().port.Active());
     const QStringList program{"10 rem the loop", "20 for i = 1 to 3", "30 print i", "40 next i",
                               "50 print \"done\""};
     const QString path = rig.path(QStringLiteral("count.bas"));

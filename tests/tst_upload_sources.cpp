@@ -328,7 +328,7 @@ void TestUploadSources::dropEventReachesTheSource()
 void TestUploadSources::clipboard_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("lastChosen"); // OP's file name
+    QTest::addColumn<QString>("lastChosen"); // openDialog's file name
     QTest::addColumn<QByteArray>("sent");
 
     QTest::newRow("right after start") << "10 a=1\n20 b=2\n" << QString() << kSent;
@@ -344,7 +344,7 @@ void TestUploadSources::clipboard()
     QFETCH(QString, lastChosen);
     QFETCH(QByteArray, sent);
     Rig rig;
-    rig.ctx().OP.FileName = lastChosen;
+    rig.ctx().openDialog.FileName = lastChosen;
     QGuiApplication::clipboard()->setText(text);
     Captions seen;
     watchCaptions(rig, &seen);

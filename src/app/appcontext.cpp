@@ -90,13 +90,13 @@ bool AppPaths::makeFolder(QString *error) const
 }
 
 AppContext::AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs &d)
-    : paths(std::move(p)), Comm(std::move(device)), dialogs(d)
+    : paths(std::move(p)), port(std::move(device)), dialogs(d)
 {
 #ifdef Q_OS_WIN
     settings.folderChooserRoot = QStringLiteral("c:\\");
 #else
     settings.folderChooserRoot = QDir::rootPath();
 #endif
-    OP.Filter = QStringLiteral("Файла Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
-    Comm.setDialogs(&dialogs);
+    openDialog.Filter = QStringLiteral("Файла Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
+    port.setDialogs(&dialogs);
 }

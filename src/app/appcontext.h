@@ -68,9 +68,9 @@ struct AppContext
 
     AppPaths paths;
     TerminalSettings settings;
-    TnrComm Comm;
+    SerialLink port;
     Dialogs &dialogs;
-    OpenDialog OP;
+    OpenDialog openDialog;
     // The serial ports present, asked once when the port dialog is created.
     PresentPortsSource presentPorts = systemSerialPorts;
 };

@@ -1,7 +1,7 @@
 #include "appcontext.h"
 #include "startfiles.h"
 #include "startoptions.h"
-#include "tfterminal.h"
+#include "terminalwindow.h"
 #include "platform/handover.h"
 #include "platform/routedserialdevice.h"
 #include "platform/singleinstance.h"
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
 
     WidgetDialogs dialogs;
     AppContext ctx(paths, std::make_unique<RoutedSerialDevice>(), dialogs);
-    TFTerminal FTerminal(ctx);
+    TerminalWindow FTerminal(ctx);
     dialogs.setParent(&FTerminal);
     setProgramIcon(FTerminal);
     if (const QScreen *s = FTerminal.screen()) {

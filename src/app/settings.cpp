@@ -70,7 +70,7 @@ QByteArray stopBitsText(StopBits s)
 }
 } // namespace
 
-QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP)
+QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &settings, OpenDialog &openDialog)
 {
     const IniFile ini(paths.ini);
     comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
@@ -92,11 +92,11 @@ QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &set
     settings.programFolder = QFile::decodeName(
         ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
-    OP.InitialDir = settings.programFolder;
+    openDialog.InitialDir = settings.programFolder;
     return ini.readError();
 }
 
-bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
+bool writeSettings(const AppPaths &paths, const SerialLink &comm, const TerminalSettings &settings,
                    QString *error)
 {
     // The user's configuration folder appears with the first file in it.

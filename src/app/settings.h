@@ -6,12 +6,12 @@
 struct AppPaths;
 struct OpenDialog;
 struct TerminalSettings;
-class TnrComm;
+class SerialLink;
 
 // Why a settings file that is there could not be read (the defaults are in
 // force then); empty when it was read or is not there.
-QString readSettings(const AppPaths &paths, TnrComm &comm, TerminalSettings &settings, OpenDialog &OP);
+QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &settings, OpenDialog &openDialog);
 // False with the reason when the file cannot be written. A file that is
 // there but cannot be read is never written: what it holds would be lost.
-bool writeSettings(const AppPaths &paths, const TnrComm &comm, const TerminalSettings &settings,
+bool writeSettings(const AppPaths &paths, const SerialLink &comm, const TerminalSettings &settings,
                    QString *error);

@@ -1,13 +1,13 @@
 #include "startfiles.h"
 #include "appcontext.h"
 #include "icons.h"
-#include "tfterminal.h"
+#include "terminalwindow.h"
 #include "platform/handover.h"
 #include "viewer/viewer.h"
 #include <QIcon>
 #include <QWidget>
 
-void showProgramFiles(TFTerminal &window, const QStringList &files)
+void showProgramFiles(TerminalWindow &window, const QStringList &files)
 {
     for (const QString &file : files)
         window.context().dialogs.guard([&] { window.viewer().showFile(file); });
@@ -21,7 +21,7 @@ void bringToFront(QWidget &window)
     window.activateWindow();
 }
 
-void acceptHandovers(HandoverServer &server, TFTerminal &window)
+void acceptHandovers(HandoverServer &server, TerminalWindow &window)
 {
     QObject::connect(&server, &HandoverServer::handed, &window, [&window](const QStringList &files) {
         bringToFront(window);

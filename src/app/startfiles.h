@@ -4,12 +4,12 @@
 #include <QStringList>
 
 class HandoverServer;
-class TFTerminal;
+class TerminalWindow;
 class QWidget;
 
 // Each file in turn into the viewer; the last that can be read stays
 // shown. A file that cannot be read is named in a box.
-void showProgramFiles(TFTerminal &window, const QStringList &files);
+void showProgramFiles(TerminalWindow &window, const QStringList &files);
 
 // The window out of the task bar, in front of the others, with the focus,
 // as far as the window system lets a program bring itself forward.
@@ -17,7 +17,7 @@ void bringToFront(QWidget &window);
 
 // What a later start hands over: the window comes to the front and shows
 // the files, if any.
-void acceptHandovers(HandoverServer &server, TFTerminal &window);
+void acceptHandovers(HandoverServer &server, TerminalWindow &window);
 
 // The window's icon: the installed theme icon "ostrelk", else the one the
 // program draws itself.

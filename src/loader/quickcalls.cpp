@@ -29,8 +29,8 @@ bool isEnter(int key)
 } // namespace
 
 QuickCalls::QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs,
-                       OpenDialog &OP, WindowLook &look, QuickCallsView &view)
-    : m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_OP(OP), m_look(look), m_view(view)
+                       OpenDialog &openDialog, WindowLook &look, QuickCallsView &view)
+    : m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_openDialog(openDialog), m_look(look), m_view(view)
 {
 }
 
@@ -81,9 +81,9 @@ void QuickCalls::addEntry()
         return;
     }
     // The open dialog as the operator left it: its last title and filter.
-    if (!m_dialogs.openFile(m_OP))
+    if (!m_dialogs.openFile(m_openDialog))
         return;
-    m_file.append(QuickEntry::make(name, m_OP.FileName));
+    m_file.append(QuickEntry::make(name, m_openDialog.FileName));
     showList();
 }
 

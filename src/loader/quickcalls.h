@@ -33,7 +33,7 @@ public:
 class QuickCalls
 {
 public:
-    QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs, OpenDialog &OP,
+    QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs, OpenDialog &openDialog,
                WindowLook &look, QuickCallsView &view);
 
     // When the window is created: the file into the list.
@@ -67,7 +67,7 @@ private:
     QuickFile m_file;
     UploadSources &m_sources;
     Dialogs &m_dialogs;
-    OpenDialog &m_OP;
+    OpenDialog &m_openDialog;
     WindowLook &m_look;
     QuickCallsView &m_view;
 };

@@ -35,8 +35,8 @@ bool hasProgramExtension(const QString &path)
 } // namespace
 
 UploadSources::UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs,
-                             OpenDialog &OP, StatusLine &status, WindowLook &look)
-    : m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_OP(OP), m_status(status),
+                             OpenDialog &openDialog, StatusLine &status, WindowLook &look)
+    : m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status),
       m_look(look)
 {
 }
@@ -124,10 +124,10 @@ void UploadSources::uploadFromOpenDialog()
 {
     if (refuseWhileBusy())
         return;
-    m_OP.Title = kOpenTitle;
-    if (!m_dialogs.openFile(m_OP))
+    m_openDialog.Title = kOpenTitle;
+    if (!m_dialogs.openFile(m_openDialog))
         return;
-    uploadFile(m_OP.FileName, kUploadEndedEarly);
+    uploadFile(m_openDialog.FileName, kUploadEndedEarly);
 }
 
 void UploadSources::uploadDropped(const QStringList &files)

@@ -17,7 +17,7 @@ class WindowLook;
 class UploadSources
 {
 public:
-    UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs, OpenDialog &OP,
+    UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs, OpenDialog &openDialog,
                   StatusLine &status, WindowLook &look);
 
     // "Загрузить файл" and F4: a file chosen in the open dialog.
@@ -49,7 +49,7 @@ private:
     ControllerSession &m_session;
     Uploader &m_uploader;
     Dialogs &m_dialogs;
-    OpenDialog &m_OP;
+    OpenDialog &m_openDialog;
     StatusLine &m_status;
     WindowLook &m_look;
 };

@@ -4,27 +4,27 @@
 #include "serialdevice.h"
 #include <QTimer>
 
-TnrComm::TnrComm(std::unique_ptr<SerialDevice> device, QObject *parent)
+SerialLink::SerialLink(std::unique_ptr<SerialDevice> device, QObject *parent)
     : QObject(parent), m_device(std::move(device))
 {
-    connect(m_device.get(), &SerialDevice::readyRead, this, &TnrComm::onReadyRead);
-    connect(m_device.get(), &SerialDevice::lost, this, &TnrComm::onLost);
+    connect(m_device.get(), &SerialDevice::readyRead, this, &SerialLink::onReadyRead);
+    connect(m_device.get(), &SerialDevice::lost, this, &SerialLink::onLost);
     m_breakEnd.setSingleShot(true);
     m_breakEnd.setTimerType(Qt::PreciseTimer);
-    connect(&m_breakEnd, &QTimer::timeout, this, &TnrComm::endBreak);
+    connect(&m_breakEnd, &QTimer::timeout, this, &SerialLink::endBreak);
     // A closed device has no break to end.
-    connect(this, &TnrComm::activeChanged, this, [this](bool open) {
+    connect(this, &SerialLink::activeChanged, this, [this](bool open) {
         if (!open)
             m_breakEnd.stop();
     });
 }
 
-TnrComm::~TnrComm()
+SerialLink::~SerialLink()
 {
     m_device->close();
 }
 
-void TnrComm::setComPortNo(quint16 n)
+void SerialLink::setComPortNo(quint16 n)
 {
     if (Active()) {
         m_device->close();
@@ -36,7 +36,7 @@ void TnrComm::setComPortNo(quint16 n)
     }
 }
 
-void TnrComm::setLineSettings(const LineSettings &s)
+void SerialLink::setLineSettings(const LineSettings &s)
 {
     const LineSettings asked = s; // s may be m_line itself
     m_line = asked;
@@ -46,7 +46,7 @@ void TnrComm::setLineSettings(const LineSettings &s)
     }
 }
 
-void TnrComm::takeLineInForce(const LineSettings &asked)
+void SerialLink::takeLineInForce(const LineSettings &asked)
 {
     // What is stored at exit is what the line runs with, never a value the
     // driver turned down.
@@ -56,28 +56,28 @@ void TnrComm::takeLineInForce(const LineSettings &asked)
         emit lineRefused(QStringLiteral("Порт %1 не принял: %2").arg(portLabel(), refused));
 }
 
-void TnrComm::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
-void TnrComm::setByteSize(quint8 v) { auto s = m_line; s.byteSize = v; setLineSettings(s); }
-void TnrComm::setParity(::Parity v) { auto s = m_line; s.parity = v; setLineSettings(s); }
-void TnrComm::setStopBits(::StopBits v) { auto s = m_line; s.stopBits = v; setLineSettings(s); }
-void TnrComm::setStreamProtocol(::StreamProtocol v) { auto s = m_line; s.flow = v; setLineSettings(s); }
+void SerialLink::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
+void SerialLink::setByteSize(quint8 v) { auto s = m_line; s.byteSize = v; setLineSettings(s); }
+void SerialLink::setParity(::Parity v) { auto s = m_line; s.parity = v; setLineSettings(s); }
+void SerialLink::setStopBits(::StopBits v) { auto s = m_line; s.stopBits = v; setLineSettings(s); }
+void SerialLink::setStreamProtocol(::StreamProtocol v) { auto s = m_line; s.flow = v; setLineSettings(s); }
 
-bool TnrComm::Active() const
+bool SerialLink::Active() const
 {
     return m_device->isOpen();
 }
 
-QString TnrComm::deviceName() const
+QString SerialLink::deviceName() const
 {
     return portName(m_portNo);
 }
 
-QString TnrComm::devicePath() const
+QString SerialLink::devicePath() const
 {
     return portDevicePath(m_portNo, m_portMap);
 }
 
-QString TnrComm::portLabel() const
+QString SerialLink::portLabel() const
 {
     const QString name = deviceName();
     const QString path = devicePath();
@@ -87,7 +87,7 @@ QString TnrComm::portLabel() const
     return label;
 }
 
-void TnrComm::setActive(bool on)
+void SerialLink::setActive(bool on)
 {
     if (on == Active())
         return;
@@ -111,34 +111,34 @@ void TnrComm::setActive(bool on)
     if (m_onFatal)
         m_onFatal(this, 1, 0, msg, raise);
     if (raise)
-        throw ECommError(msg);
+        throw PortError(msg);
 }
 
-void TnrComm::SendByte(char b)
+void SerialLink::SendByte(char b)
 {
     if (Active())
         m_device->write(QByteArray(1, b));
 }
 
-void TnrComm::SendString(const QByteArray &s)
+void SerialLink::SendString(const QByteArray &s)
 {
     if (Active() && !s.isEmpty())
         m_device->write(s);
 }
 
-void TnrComm::SendBlock(const char *data, int count)
+void SerialLink::SendBlock(const char *data, int count)
 {
     if (Active() && count > 0)
         m_device->write(QByteArray(data, count));
 }
 
-void TnrComm::PurgeIn()
+void SerialLink::PurgeIn()
 {
     if (Active())
         m_device->discardInput();
 }
 
-bool TnrComm::holdBreak(int ms)
+bool SerialLink::holdBreak(int ms)
 {
     if (!Active() || !m_device->setBreak(true))
         return false;
@@ -146,13 +146,13 @@ bool TnrComm::holdBreak(int ms)
     return true;
 }
 
-void TnrComm::endBreak()
+void SerialLink::endBreak()
 {
     if (Active())
         m_device->setBreak(false);
 }
 
-void TnrComm::onReadyRead()
+void SerialLink::onReadyRead()
 {
     const QByteArray bytes = m_device->readAll();
     if (bytes.isEmpty() || !m_onReceive)
@@ -164,13 +164,13 @@ void TnrComm::onReadyRead()
     }
 }
 
-void TnrComm::onLost(const QString &reason)
+void SerialLink::onLost(const QString &reason)
 {
     emit activeChanged(false);
     reportReceiveError(QStringLiteral("Device %1 lost !!!\r%2").arg(portLabel(), reason));
 }
 
-void TnrComm::reportReceiveError(const QString &text)
+void SerialLink::reportReceiveError(const QString &text)
 {
     bool raise = true;
     if (m_onFatal)

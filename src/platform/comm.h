@@ -13,19 +13,19 @@
 class SerialDevice;
 class Dialogs;
 
-class TnrComm : public QObject
+class SerialLink : public QObject
 {
     Q_OBJECT
 public:
-    using ReceiveHandler = std::function<void(TnrComm *com, const char *buffer, quint32 received)>;
-    using FatalErrorHandler = std::function<void(TnrComm *sender, quint32 errorCode, quint32 detail,
+    using ReceiveHandler = std::function<void(SerialLink *com, const char *buffer, quint32 received)>;
+    using FatalErrorHandler = std::function<void(SerialLink *sender, quint32 errorCode, quint32 detail,
                                                  const QString &errorMsg, bool &raiseException)>;
 
-    explicit TnrComm(std::unique_ptr<SerialDevice> device, QObject *parent = nullptr);
-    ~TnrComm() override;
+    explicit SerialLink(std::unique_ptr<SerialDevice> device, QObject *parent = nullptr);
+    ~SerialLink() override;
 
     quint16 ComPortNo() const { return m_portNo; }
-    // While open: closes, renumbers and reopens (which may raise ECommError).
+    // While open: closes, renumbers and reopens (which may raise PortError).
     void setComPortNo(quint16 n);
 
     qint32 BaudRate() const { return m_line.baudRate; }
@@ -47,7 +47,7 @@ public:
     bool Active() const;
     // true opens the port numbered ComPortNo (nothing if already open). On
     // failure OnFatalError runs with code 1 and, unless it cleared
-    // raiseException, ECommError ends the calling handler.
+    // raiseException, PortError ends the calling handler.
     void setActive(bool on);
 
     // The device name, "COM" + number, and where it lives on this system.

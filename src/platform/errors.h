@@ -17,7 +17,7 @@ private:
 };
 
 // Raised by the serial component when a port cannot be opened.
-class ECommError : public OstrelkError
+class PortError : public OstrelkError
 {
 public:
     using OstrelkError::OstrelkError;

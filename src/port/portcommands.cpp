@@ -1,6 +1,6 @@
 #include "portcommands.h"
 #include "portreconnect.h"
-#include "tfcommnom.h"
+#include "portnumberdialog.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
 #include "platform/serialdevice.h"
@@ -9,15 +9,15 @@
 #include "terminal/terminalsettings.h"
 #include <QRegularExpression>
 
-PortCommands::PortCommands(TerminalSettings &settings, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
+PortCommands::PortCommands(TerminalSettings &settings, SerialLink &comm, Dialogs &dialogs, OpenDialog &openDialog,
                            StatusLine &status, WindowLook &look, QWidget *dialogParent,
                            PresentPortsSource presentPorts)
-    : m_settings(settings), m_comm(comm), m_dialogs(dialogs), m_OP(OP), m_status(status), m_look(look),
+    : m_settings(settings), m_comm(comm), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status), m_look(look),
       m_dialogParent(dialogParent), m_presentPorts(std::move(presentPorts)), m_reconnect(std::make_unique<PortReconnect>(comm, status))
 {
     // Line values the driver turns down (at an opening or a change) are not
     // in force, and the operator is told so.
-    m_refusals = QObject::connect(&m_comm, &TnrComm::lineRefused,
+    m_refusals = QObject::connect(&m_comm, &SerialLink::lineRefused,
                                   [this](const QString &text) { m_status.setStatus(text); });
     // The component has reported the loss by the time this runs (it was
     // connected first); what is left is to wait for the port to come back.
@@ -36,18 +36,18 @@ void PortCommands::windowClosing()
     m_reconnect->stop();
 }
 
-TFCommNom *PortCommands::commNom()
+PortNumberDialog *PortCommands::commNom()
 {
     if (!m_commNom)
-        m_commNom = std::make_unique<TFCommNom>(m_comm, m_dialogs, m_status, m_look, m_presentPorts,
+        m_commNom = std::make_unique<PortNumberDialog>(m_comm, m_dialogs, m_status, m_look, m_presentPorts,
                                                 m_portFacts, m_dialogParent);
     return m_commNom.get();
 }
 
-void PortCommands::pmCommNomClick()
+void PortCommands::choosePortNumber()
 {
     const bool made = m_commNom != nullptr;
-    TFCommNom *dialog = commNom();
+    PortNumberDialog *dialog = commNom();
     if (made)
         dialog->refresh();
     else
@@ -55,13 +55,13 @@ void PortCommands::pmCommNomClick()
     m_dialogs.exec(*dialog);
 }
 
-void PortCommands::pmCommParamClick()
+void PortCommands::chooseLineParameters()
 {
     LineSettings line = m_comm.lineSettings();
     if (!m_dialogs.editLineSettings(m_comm.deviceName(), line))
         return;
     QString refused;
-    const auto c = QObject::connect(&m_comm, &TnrComm::lineRefused,
+    const auto c = QObject::connect(&m_comm, &SerialLink::lineRefused,
                                     [&refused](const QString &text) { refused = text; });
     m_comm.setLineSettings(line);
     QObject::disconnect(c);
@@ -72,7 +72,7 @@ void PortCommands::pmCommParamClick()
         m_status.setStatus(QStringLiteral("%1: %2").arg(m_comm.deviceName(), lineText(m_comm.lineSettings())));
 }
 
-void PortCommands::pmBreakClick()
+void PortCommands::sendBreakSignal()
 {
     if (!m_comm.Active()) {
         m_status.setStatus(QStringLiteral("Com порт не открыт"));
@@ -93,17 +93,17 @@ QString dirBasOfFolder(QString folder)
     return folder;
 }
 
-void PortCommands::pmSetDirClick()
+void PortCommands::chooseProgramFolder()
 {
     const auto folder =
         m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), m_settings.folderChooserRoot);
     if (!folder)
         return;
     m_settings.programFolder = dirBasOfFolder(*folder);
-    m_OP.InitialDir = m_settings.programFolder;
+    m_openDialog.InitialDir = m_settings.programFolder;
 }
 
-void PortCommands::CommFatalError(TnrComm *, quint32, quint32, const QString &errorMsg, bool &raiseException)
+void PortCommands::onPortFatalError(SerialLink *, quint32, quint32, const QString &errorMsg, bool &raiseException)
 {
     // A lost port that is not back yet: the loss was reported once.
     if (m_reconnect->attempting()) {

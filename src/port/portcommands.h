@@ -8,9 +8,9 @@
 
 struct TerminalSettings;
 struct OpenDialog;
-class TnrComm;
+class SerialLink;
 class Dialogs;
-class TFCommNom;
+class PortNumberDialog;
 class StatusLine;
 class WindowLook;
 class QWidget;
@@ -22,22 +22,22 @@ public:
     // presentPorts is asked for the ports present when the port-number
     // dialog is opened and while it is shown: asking the system is slow, a
     // start does not.
-    PortCommands(TerminalSettings &settings, TnrComm &comm, Dialogs &dialogs, OpenDialog &OP,
+    PortCommands(TerminalSettings &settings, SerialLink &comm, Dialogs &dialogs, OpenDialog &openDialog,
                  StatusLine &status, WindowLook &look, QWidget *dialogParent,
                  PresentPortsSource presentPorts);
     ~PortCommands();
 
     // The port-number dialog, made with the ports present the first time it
     // is needed; the settings (port number, port mappings) are read by then.
-    TFCommNom *commNom();
+    PortNumberDialog *commNom();
 
-    void pmCommNomClick();
-    void pmCommParamClick();
-    void pmSetDirClick();
+    void choosePortNumber();
+    void chooseLineParameters();
+    void chooseProgramFolder();
     // "Сигнал BREAK": holds the break condition for kBreakMs.
-    void pmBreakClick();
+    void sendBreakSignal();
     // The serial component's fatal-error event.
-    void CommFatalError(TnrComm *sender, quint32 errorCode, quint32 detail, const QString &errorMsg,
+    void onPortFatalError(SerialLink *sender, quint32 errorCode, quint32 detail, const QString &errorMsg,
                         bool &raiseException);
     // What the port dialog says of each adapter; the system's by default.
     void setPortFacts(PortFactsSource facts) { m_portFacts = std::move(facts); }
@@ -48,13 +48,13 @@ public:
 
 private:
     TerminalSettings &m_settings;
-    TnrComm &m_comm;
+    SerialLink &m_comm;
     Dialogs &m_dialogs;
-    OpenDialog &m_OP;
+    OpenDialog &m_openDialog;
     StatusLine &m_status;
     WindowLook &m_look;
     QWidget *m_dialogParent;
-    std::unique_ptr<TFCommNom> m_commNom;
+    std::unique_ptr<PortNumberDialog> m_commNom;
     PresentPortsSource m_presentPorts;
     PortFactsSource m_portFacts = systemPortFacts;
     QMetaObject::Connection m_refusals;

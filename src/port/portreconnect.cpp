@@ -2,7 +2,7 @@
 #include "platform/comm.h"
 #include "terminal/statusline.h"
 
-PortReconnect::PortReconnect(TnrComm &comm, StatusLine &status, QObject *parent)
+PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *parent)
     : QObject(parent), m_comm(comm), m_status(status)
 {
     // A timer that rings once a second, not a loop: the process sleeps
@@ -10,7 +10,7 @@ PortReconnect::PortReconnect(TnrComm &comm, StatusLine &status, QObject *parent)
     m_timer.setInterval(RetryMs);
     connect(&m_timer, &QTimer::timeout, this, &PortReconnect::retry);
     // Opened by other means (the port dialog): nothing left to wait for.
-    connect(&m_comm, &TnrComm::activeChanged, this, [this](bool open) {
+    connect(&m_comm, &SerialLink::activeChanged, this, [this](bool open) {
         if (open && !m_attempting)
             stop();
     });

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
-class TnrComm;
+class SerialLink;
 class StatusLine;
 
 class PortReconnect : public QObject
@@ -15,7 +15,7 @@ class PortReconnect : public QObject
 public:
     static constexpr int RetryMs = 1000;
 
-    PortReconnect(TnrComm &comm, StatusLine &status, QObject *parent = nullptr);
+    PortReconnect(SerialLink &comm, StatusLine &status, QObject *parent = nullptr);
 
     // The open port was lost: the retries begin.
     void portLost();
@@ -30,7 +30,7 @@ public:
 private:
     void retry();
 
-    TnrComm &m_comm;
+    SerialLink &m_comm;
     StatusLine &m_status;
     QTimer m_timer;
     quint16 m_port = 0;

@@ -34,7 +34,7 @@ QList<QByteArray> ControllerSession::LineReply::answerLines() const
     return lines;
 }
 
-ControllerSession::ControllerSession(TnrComm &comm, StatusLine &status, QObject *parent)
+ControllerSession::ControllerSession(SerialLink &comm, StatusLine &status, QObject *parent)
     : QObject(parent), m_comm(comm), m_status(status), m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("timProtect"));
@@ -42,8 +42,8 @@ ControllerSession::ControllerSession(TnrComm &comm, StatusLine &status, QObject 
     // A coarse timer may ring up to 5 % early.
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &ControllerSession::onTimer);
-    m_comm.setOnAfterReceive([this](TnrComm *, const char *b, quint32 n) { deliver(b, n); });
-    connect(&m_comm, &TnrComm::activeChanged, this, &ControllerSession::portOpenChanged);
+    m_comm.setOnAfterReceive([this](SerialLink *, const char *b, quint32 n) { deliver(b, n); });
+    connect(&m_comm, &SerialLink::activeChanged, this, &ControllerSession::portOpenChanged);
 }
 
 ControllerSession::~ControllerSession()

@@ -10,7 +10,7 @@
 #include <QString>
 #include <utility>
 
-class TnrComm;
+class SerialLink;
 class QTimer;
 class StatusLine;
 class SessionObserver;
@@ -28,7 +28,7 @@ public:
     static constexpr char StopByte = 0x03;
     static constexpr int ReplyTimeoutMs = 500;
 
-    ControllerSession(TnrComm &comm, StatusLine &status, QObject *parent = nullptr);
+    ControllerSession(SerialLink &comm, StatusLine &status, QObject *parent = nullptr);
     ~ControllerSession() override;
 
     // One exchange at a time. A token is held for the whole of an exchange
@@ -160,7 +160,7 @@ private:
     void endReply();
     void tellCommand(const QByteArray &text, bool withCr);
 
-    TnrComm &m_comm;
+    SerialLink &m_comm;
     StatusLine &m_status;
     QTimer *m_timer;
     ScreenFeed *m_screen = nullptr;

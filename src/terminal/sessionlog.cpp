@@ -88,7 +88,7 @@ QByteArray SessionLog::bytes(const QByteArray &raw)
     return out;
 }
 
-void SessionLog::pmLogClick()
+void SessionLog::toggleLogging()
 {
     if (active()) {
         stop();

@@ -25,7 +25,7 @@ public:
     ~SessionLog() override;
 
     // The menu item: a save dialog starts a log, the next choice ends it.
-    void pmLogClick();
+    void toggleLogging();
 
     // False, after the error box, when the file cannot be opened or written.
     bool start(const QString &path);

@@ -34,9 +34,9 @@ QString programFileText(const QByteArray &bytes)
 } // namespace
 
 Viewer::Viewer(ControllerSession &session, UploadSources &sources, Dialogs &dialogs,
-               OpenDialog &OP, StatusLine &status, WindowLook &look, ViewerWindow &window,
+               OpenDialog &openDialog, StatusLine &status, WindowLook &look, ViewerWindow &window,
                QString helpPath)
-    : m_session(session), m_sources(sources), m_dialogs(dialogs), m_OP(OP), m_status(status),
+    : m_session(session), m_sources(sources), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status),
       m_look(look), m_window(window), m_helpPath(std::move(helpPath))
 {
 }
@@ -65,16 +65,16 @@ bool Viewer::loadProgramFile(const QString &path)
 void Viewer::showViewer()
 {
     m_window.selectTab(1);
-    m_OP.Title = kViewTitle;
+    m_openDialog.Title = kViewTitle;
     m_window.showViewerMode();
     if (!m_window.viewerEmpty())
         return;
-    if (!m_dialogs.openFile(m_OP)) {
+    if (!m_dialogs.openFile(m_openDialog)) {
         m_look.showTerminal();
         return;
     }
-    if (loadProgramFile(m_OP.FileName))
-        m_window.setScreenCaption(kViewingCaption + m_OP.FileName);
+    if (loadProgramFile(m_openDialog.FileName))
+        m_window.setScreenCaption(kViewingCaption + m_openDialog.FileName);
 }
 
 bool Viewer::showFile(const QString &path)
@@ -87,7 +87,7 @@ bool Viewer::showFile(const QString &path)
     m_window.setViewerPlainText(programFileText(*bytes));
     // The upload from the viewer names the file, and the open dialog
     // starts from it.
-    m_OP.FileName = path;
+    m_openDialog.FileName = path;
     m_source = path;
     m_window.setScreenCaption(kViewingCaption + path);
     return true;
@@ -95,9 +95,9 @@ bool Viewer::showFile(const QString &path)
 
 void Viewer::openAnotherFile()
 {
-    m_OP.Title = kViewTitle;
-    if (m_dialogs.openFile(m_OP))
-        loadProgramFile(m_OP.FileName);
+    m_openDialog.Title = kViewTitle;
+    if (m_dialogs.openFile(m_openDialog))
+        loadProgramFile(m_openDialog.FileName);
 }
 
 void Viewer::uploadViewerText()

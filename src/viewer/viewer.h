@@ -18,7 +18,7 @@ class WindowLook;
 class Viewer
 {
 public:
-    Viewer(ControllerSession &session, UploadSources &sources, Dialogs &dialogs, OpenDialog &OP,
+    Viewer(ControllerSession &session, UploadSources &sources, Dialogs &dialogs, OpenDialog &openDialog,
            StatusLine &status, WindowLook &look, ViewerWindow &window, QString helpPath);
 
     // "Просмотр": the viewer with the text it holds, or a file asked for
@@ -50,7 +50,7 @@ private:
     ControllerSession &m_session;
     UploadSources &m_sources;
     Dialogs &m_dialogs;
-    OpenDialog &m_OP;
+    OpenDialog &m_openDialog;
     StatusLine &m_status;
     WindowLook &m_look;
     ViewerWindow &m_window;

@@ -56,7 +56,7 @@ const QList<QByteArray> kRecorded = {
 QStringList feed(const QList<QByteArray> &blocks)
 {
     NoStatus status;
-    TnrComm comm(std::make_unique<NoDevice>());
+    SerialLink comm(std::make_unique<NoDevice>());
     ControllerSession session(comm, status);
     Screen screen;
     ReceivePath path(session, screen);

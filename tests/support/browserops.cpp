@@ -1,6 +1,6 @@
 #include "browserops.h"
-#include "browser/tfbrowser.h"
-#include "browser/tfvidvar.h"
+#include "browser/variablebrowser.h"
+#include "browser/formatdialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 
 namespace browserops {
 
-TFBrowser &browserOf(Rig &rig)
+VariableBrowser &browserOf(Rig &rig)
 {
     return rig.w().browser();
 }
@@ -24,60 +24,60 @@ bool writeVarList(Rig &rig, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-void inBrowser(Rig &rig, std::function<void(TFBrowser &)> act)
+void inBrowser(Rig &rig, std::function<void(VariableBrowser &)> act)
 {
     rig.dialogs.dialogActions << [act](QDialog &d) {
-        act(static_cast<TFBrowser &>(d));
+        act(static_cast<VariableBrowser &>(d));
         return int(QDialog::Rejected);
     };
     rig.w().menuItem(QStringLiteral("pmMon"))->trigger();
 }
 
-bool rightClick(TFBrowser &b, int row)
+bool rightClick(VariableBrowser &b, int row)
 {
-    QListWidget *lb = b.lbVarList;
+    QListWidget *lb = b.variableList;
     const int last = lb->count() - 1;
     const QPoint pos = row >= 0 ? lb->visualItemRect(lb->item(row)).center()
                                 : QPoint(5, last >= 0 ? lb->visualItemRect(lb->item(last)).bottom() + 10 : 5);
     QContextMenuEvent ev(QContextMenuEvent::Mouse, pos, lb->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(lb->viewport(), &ev);
-    return b.pmBrow->isVisible();
+    return b.menu->isVisible();
 }
 
-bool command(TFBrowser &b, int row, QAction *item)
+bool command(VariableBrowser &b, int row, QAction *item)
 {
     if (!rightClick(b, row))
         return false;
-    b.pmBrow->hide();
+    b.menu->hide();
     item->trigger();
     return true;
 }
 
-void add(TFBrowser &b, const QString &text)
+void add(VariableBrowser &b, const QString &text)
 {
-    b.cbSpisVar->setEditText(text);
-    b.btnAddVar->click();
+    b.nameBox->setEditText(text);
+    b.addButton->click();
 }
 
-bool chooseFormat(Rig &rig, TFBrowser &b, int row, const QString &text, QStringList *shown)
+bool chooseFormat(Rig &rig, VariableBrowser &b, int row, const QString &text, QStringList *shown)
 {
     rig.dialogs.dialogActions << [text, shown](QDialog &d) {
-        auto &v = static_cast<TFVidVar &>(d);
+        auto &v = static_cast<FormatDialog &>(d);
         if (shown)
-            *shown = {v.labImVar->text(), v.cbVidVar->currentText()};
-        const int i = v.cbVidVar->findText(text);
+            *shown = {v.nameLabel->text(), v.formatBox->currentText()};
+        const int i = v.formatBox->findText(text);
         if (i >= 0)
-            v.cbVidVar->setCurrentIndex(i);
+            v.formatBox->setCurrentIndex(i);
         else
-            v.cbVidVar->setEditText(text);
+            v.formatBox->setEditText(text);
         return int(QDialog::Rejected);
     };
-    return command(b, row, b.pmVid);
+    return command(b, row, b.formatItem);
 }
 
-bool update(TFBrowser &b)
+bool update(VariableBrowser &b)
 {
-    return command(b, 0, b.pmUpdate);
+    return command(b, 0, b.refreshItem);
 }
 
 } // namespace browserops

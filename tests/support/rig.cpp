@@ -40,7 +40,7 @@ Rig::Rig(const Options &o)
     }
     m_ctx = std::make_unique<AppContext>(AppPaths::besideProgram(program), std::move(device), dialogs);
     m_ctx->presentPorts = o.presentPorts ? o.presentPorts : [] { return QStringList(); };
-    m_window = std::make_unique<TFTerminal>(*m_ctx);
+    m_window = std::make_unique<TerminalWindow>(*m_ctx);
     m_window->portCommands().setPortFacts(o.portFacts ? o.portFacts : [](const QString &) { return PortFacts{}; });
     if (o.activate)
         activate();

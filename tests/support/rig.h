@@ -2,7 +2,7 @@
 // The real main window on a fresh state, files in a temporary folder, the
 // scripted dialogs, and either the fake controller or a real serial port.
 #include "app/appcontext.h"
-#include "app/tfterminal.h"
+#include "app/terminalwindow.h"
 #include "app/views.h"
 #include "loader/uploader.h"
 #include "terminal/receivepath.h"
@@ -38,7 +38,7 @@ public:
     explicit Rig(const Options &o);
     ~Rig();
 
-    TFTerminal &w() { return *m_window; }
+    TerminalWindow &w() { return *m_window; }
     AppContext &ctx() { return *m_ctx; }
     TerminalSettings &settings() { return m_ctx->settings; }
     const Controls &ui() const { return m_window->controls(); }
@@ -72,5 +72,5 @@ private:
     QTemporaryDir m_dir;
     FakeController *m_fake = nullptr;
     std::unique_ptr<AppContext> m_ctx;
-    std::unique_ptr<TFTerminal> m_window;
+    std::unique_ptr<TerminalWindow> m_window;
 };

@@ -1,10 +1,10 @@
-#include "tfterminal.h"
+#include "terminalwindow.h"
 #include "appcontext.h"
 #include "icons.h"
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
-#include "browser/tfbrowser.h"
+#include "browser/variablebrowser.h"
 #include "loader/quickcalls.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
@@ -38,7 +38,7 @@ namespace {
 constexpr int kTabCount = 5;
 } // namespace
 
-TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("FTerminal"));
     m_ui.window = this;
@@ -46,10 +46,10 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
 
     Dialogs &d = m_ctx.dialogs;
     m_views = std::make_unique<Views>(m_ui);
-    m_session = std::make_unique<ControllerSession>(m_ctx.Comm, *m_views);
+    m_session = std::make_unique<ControllerSession>(m_ctx.port, *m_views);
     m_receive = std::make_unique<ReceivePath>(*m_session, *m_ui.screen);
     m_uploader = std::make_unique<Uploader>(*m_session, *m_views, *m_views);
-    m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.OP, *m_views,
+    m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.openDialog, *m_views,
                                                 *m_views);
     m_commandLine = std::make_unique<CommandLine>(
         *m_session, d, *m_ui.commandLine, *m_views,
@@ -59,11 +59,11 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
             [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
             [this] { return m_uploader->stop(); },
         });
-    m_quick = std::make_unique<QuickCalls>(m_ctx.paths.kbm, *m_sources, d, m_ctx.OP, *m_views,
+    m_quick = std::make_unique<QuickCalls>(m_ctx.paths.kbm, *m_sources, d, m_ctx.openDialog, *m_views,
                                            *m_views);
-    m_port = std::make_unique<PortCommands>(m_ctx.settings, m_ctx.Comm, d, m_ctx.OP, *m_views,
+    m_port = std::make_unique<PortCommands>(m_ctx.settings, m_ctx.port, d, m_ctx.openDialog, *m_views,
                                             *m_views, this, m_ctx.presentPorts);
-    m_viewer = std::make_unique<Viewer>(*m_session, *m_sources, d, m_ctx.OP, *m_views, *m_views,
+    m_viewer = std::make_unique<Viewer>(*m_session, *m_sources, d, m_ctx.openDialog, *m_views, *m_views,
                                         *m_views, m_ctx.paths.hlp);
     m_listing = std::make_unique<ProgramListing>(m_ctx.settings, *m_session, d, *m_views, *m_views);
     m_log = std::make_unique<SessionLog>(m_ctx.settings, *m_session, d, *m_views, *m_views);
@@ -81,39 +81,39 @@ TFTerminal::TFTerminal(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ct
     readFiles();
 }
 
-TFTerminal::~TFTerminal()
+TerminalWindow::~TerminalWindow()
 {
     // The form no longer takes dropped files.
     setAcceptDrops(false);
-    m_ctx.Comm.setOnFatalError({});
+    m_ctx.port.setOnFatalError({});
     delete m_keys;
     m_keys = nullptr;
 }
 
-TFBrowser &TFTerminal::browser()
+VariableBrowser &TerminalWindow::browser()
 {
     // Made when first opened: a start that does not need it does not pay
     // for its controls.
     if (!m_browser) {
-        m_browser = std::make_unique<TFBrowser>(m_ctx.settings, *m_session, *m_views,
+        m_browser = std::make_unique<VariableBrowser>(m_ctx.settings, *m_session, *m_views,
                                                 m_ctx.dialogs, this);
         m_browser->setWindowIcon(icons::monitor());
     }
     return *m_browser;
 }
 
-QAction *TFTerminal::menuItem(const QString &name) const
+QAction *TerminalWindow::menuItem(const QString &name) const
 {
     if (QAction *a = m_ui.terminalMenu->findChild<QAction *>(name))
         return a;
     return m_ui.viewerMenu->findChild<QAction *>(name);
 }
 
-void TFTerminal::wire()
+void TerminalWindow::wire()
 {
     Dialogs &d = m_ctx.dialogs;
-    m_ctx.Comm.setOnFatalError([this](TnrComm *s, quint32 code, quint32 detail, const QString &msg,
-                                      bool &raise) { m_port->CommFatalError(s, code, detail, msg, raise); });
+    m_ctx.port.setOnFatalError([this](SerialLink *s, quint32 code, quint32 detail, const QString &msg,
+                                      bool &raise) { m_port->onPortFatalError(s, code, detail, msg, raise); });
 
     // A click on a line puts it into the command line; the screen keeps no
     // selection of it.
@@ -148,10 +148,10 @@ void TFTerminal::wire()
     auto onItem = [this, &d](const char *name, std::function<void()> f) {
         connect(menuItem(QString::fromLatin1(name)), &QAction::triggered, this, d.guarded(std::move(f)));
     };
-    onItem("pmCommNom", [this] { m_port->pmCommNomClick(); });
-    onItem("pmCommParam", [this] { m_port->pmCommParamClick(); });
-    onItem("pmSetDir", [this] { m_port->pmSetDirClick(); });
-    onItem("pmBreak", [this] { m_port->pmBreakClick(); });
+    onItem("pmCommNom", [this] { m_port->choosePortNumber(); });
+    onItem("pmCommParam", [this] { m_port->chooseLineParameters(); });
+    onItem("pmSetDir", [this] { m_port->chooseProgramFolder(); });
+    onItem("pmBreak", [this] { m_port->sendBreakSignal(); });
     onItem("pmLoadFile", [this] { m_sources->uploadFromOpenDialog(); });
     onItem("N7", [this] { m_sources->uploadFromClipboard(); });
     onItem("SaveProgrAs", [this] { m_listing->saveProgramAs(); });
@@ -163,7 +163,7 @@ void TFTerminal::wire()
     });
     onItem("pmResume", [this] { m_sources->resumeUpload(); });
     onItem("pmLog", [this] {
-        m_log->pmLogClick();
+        m_log->toggleLogging();
         // The item checks itself when chosen; a cancelled dialog starts nothing.
         menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
     });
@@ -171,7 +171,7 @@ void TFTerminal::wire()
     wireViewerAndQuickCalls();
 }
 
-void TFTerminal::wireViewerAndQuickCalls()
+void TerminalWindow::wireViewerAndQuickCalls()
 {
     Dialogs &d = m_ctx.dialogs;
     auto onItem = [this, &d](QMenu *menu, const char *name, std::function<void()> f) {
@@ -220,16 +220,16 @@ void TFTerminal::wireViewerAndQuickCalls()
             });
 }
 
-void TFTerminal::openPopup(const QPoint &globalPos)
+void TerminalWindow::openPopup(const QPoint &globalPos)
 {
     if (m_ui.terminalMenu->isEnabled())
         m_ui.terminalMenu->popup(globalPos);
 }
 
-void TFTerminal::readFiles()
+void TerminalWindow::readFiles()
 {
     setWindowTitle(kMainTitle);
-    m_settingsUnread = readSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, m_ctx.OP);
+    m_settingsUnread = readSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, m_ctx.openDialog);
     // The tabs are as wide as their captions need with the installed fonts.
     setMinimumWidth(kTabCount * m_ui.tabs->tabRect(0).width() + m_ui.buttonPanel->width() + 25);
     m_quick->readFile();
@@ -237,12 +237,12 @@ void TFTerminal::readFiles()
     m_views->layoutCommandLine();
 }
 
-void TFTerminal::fitScreenCapacity()
+void TerminalWindow::fitScreenCapacity()
 {
     m_receive->setCapacity(m_ui.screen->height() / (Screen::FontHeight + 5));
 }
 
-void TFTerminal::onActivated()
+void TerminalWindow::onActivated()
 {
     m_views->layoutCommandLine();
     if (m_ui.commandLine->isEnabled() && m_ui.commandLine->isVisible())
@@ -250,8 +250,8 @@ void TFTerminal::onActivated()
     std::exception_ptr openFailure;
     if (!std::exchange(m_activatedOnce, true)) {
         try {
-            m_ctx.Comm.setActive(true);
-        } catch (const ECommError &) {
+            m_ctx.port.setActive(true);
+        } catch (const PortError &) {
             openFailure = std::current_exception();
         }
     }
@@ -260,7 +260,7 @@ void TFTerminal::onActivated()
         std::rethrow_exception(openFailure);
 }
 
-void TFTerminal::writeFiles()
+void TerminalWindow::writeFiles()
 {
     QString reason;
     // The values in force are the defaults, not what the file holds:
@@ -269,7 +269,7 @@ void TFTerminal::writeFiles()
         reason = QStringLiteral("при запуске его не удалось прочитать (%1), настройки из него не "
                                 "действовали, и он оставлен как был")
                      .arg(m_settingsUnread);
-    if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.Comm, m_ctx.settings, &reason)) {
+    if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, &reason)) {
         const QString text =
             QStringLiteral("Не удалось записать файл настроек %1:\n%2").arg(m_ctx.paths.ini, reason);
         if (m_endingSession)
@@ -286,7 +286,7 @@ void TFTerminal::writeFiles()
         tellOnEnd(failure);
 }
 
-void TFTerminal::tellOnEnd(const QString &text)
+void TerminalWindow::tellOnEnd(const QString &text)
 {
     // Nobody may be at the screen, and the system waits only so long: the
     // box would hold the end up until the process is killed.
@@ -296,7 +296,7 @@ void TFTerminal::tellOnEnd(const QString &text)
     std::fflush(stderr);
 }
 
-void TFTerminal::onTabChanged(int index)
+void TerminalWindow::onTabChanged(int index)
 {
     switch (index) {
     case 0: showTerminal(); break;
@@ -315,25 +315,25 @@ void TFTerminal::onTabChanged(int index)
     }
 }
 
-void TFTerminal::openVariableBrowser()
+void TerminalWindow::openVariableBrowser()
 {
     browser().open();
     m_views->showTerminal();
 }
 
-void TFTerminal::showTerminal()
+void TerminalWindow::showTerminal()
 {
     m_views->showTerminalMode();
 }
 
-bool TFTerminal::event(QEvent *e)
+bool TerminalWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate)
         m_ctx.dialogs.guard([this] { onActivated(); });
     return QWidget::event(e);
 }
 
-bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
+bool TerminalWindow::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::Resize) {
         if (watched == m_ui.commandPanel)
@@ -344,7 +344,7 @@ bool TFTerminal::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-void TFTerminal::closeEvent(QCloseEvent *e)
+void TerminalWindow::closeEvent(QCloseEvent *e)
 {
     // Left running, an upload would go on typing into the controller from
     // a process without a window, holding the port.
@@ -369,7 +369,7 @@ void TFTerminal::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
-bool TFTerminal::endSession()
+bool TerminalWindow::endSession()
 {
     if (std::exchange(m_endingSession, true))
         return !m_endFailed;
@@ -377,13 +377,13 @@ bool TFTerminal::endSession()
     return !m_endFailed;
 }
 
-void TFTerminal::dragEnterEvent(QDragEnterEvent *e)
+void TerminalWindow::dragEnterEvent(QDragEnterEvent *e)
 {
     if (e->mimeData()->hasUrls())
         e->acceptProposedAction();
 }
 
-void TFTerminal::dropEvent(QDropEvent *e)
+void TerminalWindow::dropEvent(QDropEvent *e)
 {
     QStringList files;
     for (const QUrl &u : e->mimeData()->urls())

@@ -10,12 +10,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TnrComm;
+class SerialLink;
 class Dialogs;
 class StatusLine;
 class WindowLook;
 
-class TFCommNom : public QDialog
+class PortNumberDialog : public QDialog
 {
     Q_OBJECT
 public:
@@ -25,19 +25,19 @@ public:
 
     // The ports are asked for here, again by refresh(), and while shown
     // every RescanMs.
-    TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
+    PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
               PresentPortsSource presentPorts, PortFactsSource portFacts, QWidget *parent = nullptr);
 
     // "OK": opens the port; on success names it in the status bar and the
-    // caption and closes the dialog. A failure to open escapes (ECommError)
+    // caption and closes the dialog. A failure to open escapes (PortError)
     // before any of that.
-    void Button2Click();
+    void openChosenPort();
     // An entry picked in the box re-targets the component at once; while
-    // the port is open this reopens it, which may fail (ECommError). A
+    // the port is open this reopens it, which may fail (PortError). A
     // device outside the naming rule is mapped to the number it was offered
     // under, a USB adapter to its /dev/serial/by-id link; the mapping is
     // stored with the settings.
-    void nrDeviceBox1Change(int index);
+    void retargetToEntry(int index);
     // Selects the entry of the component's port number, or none.
     void showCurrentPort();
     // Takes the list of ports again; the selection stays where it was.
@@ -46,12 +46,12 @@ public:
     // The port numbers in the box, top to bottom.
     QList<int> listedPorts() const;
 
-    QLabel *Label1 = nullptr;
-    QComboBox *nrDeviceBox1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
+    QLabel *portsCaption = nullptr;
+    QComboBox *portBox = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QPushButton *okButton = nullptr;
     // The line the component has in force, e.g. "Линия: 19200 8N1 RTS/CTS".
-    QLabel *lblLine = nullptr;
+    QLabel *lineLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -61,7 +61,7 @@ private:
     void showLine();
     void layOut();
 
-    TnrComm &m_comm;
+    SerialLink &m_comm;
     StatusLine &m_status;
     WindowLook &m_look;
     PresentPortsSource m_presentPorts;

@@ -1,5 +1,5 @@
-#include "tfbrowser.h"
-#include "tfvidvar.h"
+#include "variablebrowser.h"
+#include "formatdialog.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "terminal/statusline.h"
@@ -36,7 +36,7 @@ W *named(W *w, const char *name)
 }
 } // namespace
 
-TFBrowser::TFBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
+VariableBrowser::VariableBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
                      Dialogs &dialogs, QWidget *parent)
     : QDialog(parent), m_settings(settings), m_session(session), m_status(status), m_dialogs(dialogs)
 {
@@ -45,91 +45,91 @@ TFBrowser::TFBrowser(TerminalSettings &settings, ControllerSession &session, Sta
     setFont(dialogFont());
     resize(436, 376);
     buildControls();
-    FVidVar = new TFVidVar(*lbVarList, m_formats, this);
+    formatDialog = new FormatDialog(*variableList, m_formats, this);
 
-    connect(btnAddVar, &QPushButton::clicked, this, dialogs.guarded([this] { btnAddVarClick(); }));
-    connect(pmDelVar, &QAction::triggered, this, dialogs.guarded([this] { pmDelVarClick(); }));
-    connect(pmVid, &QAction::triggered, this, dialogs.guarded([this] { pmVidClick(); }));
-    connect(pmUpdate, &QAction::triggered, this, dialogs.guarded([this] { pmUpdateClick(); }));
-    connect(pmBrow, &QMenu::aboutToShow, this, [this] { pmBrowPopup(); });
-    lbVarList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lbVarList, &QWidget::customContextMenuRequested, this,
+    connect(addButton, &QPushButton::clicked, this, dialogs.guarded([this] { addVariable(); }));
+    connect(removeItem, &QAction::triggered, this, dialogs.guarded([this] { removeSelected(); }));
+    connect(formatItem, &QAction::triggered, this, dialogs.guarded([this] { chooseFormat(); }));
+    connect(refreshItem, &QAction::triggered, this, dialogs.guarded([this] { refreshValues(); }));
+    connect(menu, &QMenu::aboutToShow, this, [this] { enableMenuItems(); });
+    variableList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(variableList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { openPopup(pos); });
 }
 
-TFBrowser::~TFBrowser() = default;
+VariableBrowser::~VariableBrowser() = default;
 
-void TFBrowser::buildControls()
+void VariableBrowser::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    Panel1 = named(new QWidget(this), "Panel1");
-    Panel1->setFixedHeight(41);
-    cbSpisVar = named(new QComboBox(Panel1), "cbSpisVar");
-    cbSpisVar->setEditable(true);
+    topPanel = named(new QWidget(this), "Panel1");
+    topPanel->setFixedHeight(41);
+    nameBox = named(new QComboBox(topPanel), "cbSpisVar");
+    nameBox->setEditable(true);
     // The list is the file's; a typed name is added to the entries only.
-    cbSpisVar->setInsertPolicy(QComboBox::NoInsert);
+    nameBox->setInsertPolicy(QComboBox::NoInsert);
     {
-        QPalette p = cbSpisVar->palette();
+        QPalette p = nameBox->palette();
         p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
-        cbSpisVar->setPalette(p);
+        nameBox->setPalette(p);
     }
-    cbSpisVar->setGeometry(24, 12, 257, cbSpisVar->sizeHint().height());
-    btnAddVar = named(new QPushButton(QStringLiteral("Добавить"), Panel1), "btnAddVar");
-    btnAddVar->setGeometry(296, 8, 75, 25);
+    nameBox->setGeometry(24, 12, 257, nameBox->sizeHint().height());
+    addButton = named(new QPushButton(QStringLiteral("Добавить"), topPanel), "btnAddVar");
+    addButton->setGeometry(296, 8, 75, 25);
     // Enter in the name box is not a click on "Добавить".
-    btnAddVar->setAutoDefault(false);
-    root->addWidget(Panel1);
+    addButton->setAutoDefault(false);
+    root->addWidget(topPanel);
 
-    lbVarList = named(new QListWidget(this), "lbVarList");
-    lbVarList->setSelectionMode(QAbstractItemView::SingleSelection);
+    variableList = named(new QListWidget(this), "lbVarList");
+    variableList->setSelectionMode(QAbstractItemView::SingleSelection);
     {
-        QPalette p = lbVarList->palette();
+        QPalette p = variableList->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
-        lbVarList->setPalette(p);
+        variableList->setPalette(p);
     }
-    root->addWidget(lbVarList, 1);
+    root->addWidget(variableList, 1);
 
-    pmBrow = named(new QMenu(this), "pmBrow");
-    pmDelVar = named(pmBrow->addAction(QStringLiteral("Удалить")), "pmDelVar");
-    N1 = named(pmBrow->addSeparator(), "N1");
-    pmVid = named(pmBrow->addAction(QStringLiteral("Вид")), "pmVid");
-    N2 = named(pmBrow->addSeparator(), "N2");
-    pmUpdate = named(pmBrow->addAction(QStringLiteral("Обновить")), "pmUpdate");
+    menu = named(new QMenu(this), "pmBrow");
+    removeItem = named(menu->addAction(QStringLiteral("Удалить")), "pmDelVar");
+    firstSeparator = named(menu->addSeparator(), "N1");
+    formatItem = named(menu->addAction(QStringLiteral("Вид")), "pmVid");
+    secondSeparator = named(menu->addSeparator(), "N2");
+    refreshItem = named(menu->addAction(QStringLiteral("Обновить")), "pmUpdate");
 }
 
-QString TFBrowser::varListPath() const
+QString VariableBrowser::varListPath() const
 {
     return varformat::varListPath(m_settings.programFolder);
 }
 
-QStringList TFBrowser::entries() const
+QStringList VariableBrowser::entries() const
 {
     QStringList out;
-    for (int i = 0; i < lbVarList->count(); ++i)
-        out << lbVarList->item(i)->text();
+    for (int i = 0; i < variableList->count(); ++i)
+        out << variableList->item(i)->text();
     return out;
 }
 
-int TFBrowser::selectedRow() const
+int VariableBrowser::selectedRow() const
 {
-    const QList<QListWidgetItem *> selected = lbVarList->selectedItems();
-    return selected.isEmpty() ? -1 : lbVarList->row(selected.first());
+    const QList<QListWidgetItem *> selected = variableList->selectedItems();
+    return selected.isEmpty() ? -1 : variableList->row(selected.first());
 }
 
-QByteArray TFBrowser::entry(int row) const
+QByteArray VariableBrowser::entry(int row) const
 {
-    return codepage::unicodeToAnsi(lbVarList->item(row)->text());
+    return codepage::unicodeToAnsi(variableList->item(row)->text());
 }
 
-void TFBrowser::setEntry(int row, const QByteArray &ansi)
+void VariableBrowser::setEntry(int row, const QByteArray &ansi)
 {
-    lbVarList->item(row)->setText(codepage::ansiToUnicode(ansi));
+    variableList->item(row)->setText(codepage::ansiToUnicode(ansi));
 }
 
-void TFBrowser::open()
+void VariableBrowser::open()
 {
     // Closed during a refresh, the browser is still finishing its last
     // request further down; a second browser on top would keep that
@@ -143,7 +143,7 @@ void TFBrowser::open()
     m_dialogs.exec(*this);
 }
 
-bool TFBrowser::loadNames()
+bool VariableBrowser::loadNames()
 {
     const QString path = varListPath();
     if (!QFileInfo(path).isFile()) {
@@ -157,17 +157,17 @@ bool TFBrowser::loadNames()
     }
     const QList<QByteArray> names = varformat::varListNames(file.readAll());
 
-    const QString typed = cbSpisVar->currentText();
-    const QSignalBlocker block(cbSpisVar);
-    cbSpisVar->clear();
+    const QString typed = nameBox->currentText();
+    const QSignalBlocker block(nameBox);
+    nameBox->clear();
     for (const QByteArray &name : names)
-        cbSpisVar->addItem(codepage::ansiToUnicode(name));
-    cbSpisVar->setCurrentIndex(-1);
-    cbSpisVar->setEditText(typed);
+        nameBox->addItem(codepage::ansiToUnicode(name));
+    nameBox->setCurrentIndex(-1);
+    nameBox->setEditText(typed);
     return true;
 }
 
-void TFBrowser::FormActivate()
+void VariableBrowser::onActivated()
 {
     // The message box of a missing file takes the focus and gives it back.
     if (m_activating)
@@ -178,15 +178,15 @@ void TFBrowser::FormActivate()
         reject();
 }
 
-bool TFBrowser::event(QEvent *e)
+bool VariableBrowser::event(QEvent *e)
 {
     // Only while open: a closed browser may hear of a focus change late.
     if (e->type() == QEvent::WindowActivate && m_open)
-        m_dialogs.guard([this] { FormActivate(); });
+        m_dialogs.guard([this] { onActivated(); });
     return QDialog::event(e);
 }
 
-void TFBrowser::done(int result)
+void VariableBrowser::done(int result)
 {
     m_open = false;
     if (m_refreshing)
@@ -194,61 +194,61 @@ void TFBrowser::done(int result)
     QDialog::done(result);
 }
 
-void TFBrowser::btnAddVarClick()
+void VariableBrowser::addVariable()
 {
     if (m_refreshing)
         return;
-    const QByteArray text = codepage::unicodeToAnsi(cbSpisVar->currentText());
-    lbVarList->addItem(codepage::ansiToUnicode(text));
+    const QByteArray text = codepage::unicodeToAnsi(nameBox->currentText());
+    variableList->addItem(codepage::ansiToUnicode(text));
     m_formats.append(VarFormat::Dec);
 }
 
-void TFBrowser::openPopup(const QPoint &pos)
+void VariableBrowser::openPopup(const QPoint &pos)
 {
     if (m_refreshing)
         return;
     // The menu acts on the entry under the mouse, as list boxes do.
-    if (QListWidgetItem *it = lbVarList->itemAt(pos))
-        lbVarList->setCurrentItem(it);
-    pmBrow->popup(lbVarList->viewport()->mapToGlobal(pos));
+    if (QListWidgetItem *it = variableList->itemAt(pos))
+        variableList->setCurrentItem(it);
+    menu->popup(variableList->viewport()->mapToGlobal(pos));
 }
 
-void TFBrowser::pmBrowPopup()
+void VariableBrowser::enableMenuItems()
 {
-    const bool any = lbVarList->count() > 0;
-    for (QAction *a : {pmDelVar, pmVid, pmUpdate})
+    const bool any = variableList->count() > 0;
+    for (QAction *a : {removeItem, formatItem, refreshItem})
         a->setEnabled(any);
 }
 
-void TFBrowser::pmDelVarClick()
+void VariableBrowser::removeSelected()
 {
     const int row = selectedRow();
     if (m_refreshing || row < 0)
         return;
-    delete lbVarList->takeItem(row);
+    delete variableList->takeItem(row);
     m_formats.removeAt(row);
-    lbVarList->clearSelection();
-    lbVarList->setCurrentIndex(QModelIndex());
+    variableList->clearSelection();
+    variableList->setCurrentIndex(QModelIndex());
 }
 
-void TFBrowser::pmVidClick()
+void VariableBrowser::chooseFormat()
 {
     if (m_refreshing || selectedRow() < 0)
         return;
-    FVidVar->run(m_dialogs);
+    formatDialog->run(m_dialogs);
 }
 
-void TFBrowser::setRefreshing(bool on)
+void VariableBrowser::setRefreshing(bool on)
 {
     m_refreshing = on;
     m_stopRefresh = false;
-    btnAddVar->setEnabled(!on);
-    pmBrow->setEnabled(!on);
+    addButton->setEnabled(!on);
+    menu->setEnabled(!on);
 }
 
-void TFBrowser::pmUpdateClick()
+void VariableBrowser::refreshValues()
 {
-    const int count = lbVarList->count();
+    const int count = variableList->count();
     if (count == 0 || m_refreshing)
         return;
     const auto token = m_session.take(ControllerSession::Holder::Refresh);

@@ -12,25 +12,25 @@ class QLabel;
 class QListWidget;
 class Dialogs;
 
-class TFVidVar : public QDialog
+class FormatDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFVidVar(QListWidget &lbVarList, varformat::VarFormats &formats, QWidget *parent = nullptr);
+    FormatDialog(QListWidget &variableList, varformat::VarFormats &formats, QWidget *parent = nullptr);
 
     // Runs the dialog for the entry selected in the list.
     void run(Dialogs &dialogs);
 
     // Takes the selected entry: its whole text and its format.
-    void FormActivate();
+    void takeSelectedEntry();
     // Stores the box's format into that entry; a text that names no format
     // keeps the one it had.
-    void FormDeactivate();
+    void storeFormat();
 
-    QLabel *Label1 = nullptr;
-    QLabel *labImVar = nullptr;
-    QLabel *Label3 = nullptr;
-    QComboBox *cbVidVar = nullptr;
+    QLabel *nameCaption = nullptr;
+    QLabel *nameLabel = nullptr;
+    QLabel *formatCaption = nullptr;
+    QComboBox *formatBox = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -1,4 +1,4 @@
-#include "tfvidvar.h"
+#include "formatdialog.h"
 #include "platform/dialogs.h"
 #include <QComboBox>
 #include <QEvent>
@@ -22,9 +22,9 @@ int selectedRow(const QListWidget &list)
 }
 } // namespace
 
-TFVidVar::TFVidVar(QListWidget &lbVarList, varformat::VarFormats &formats, QWidget *parent)
+FormatDialog::FormatDialog(QListWidget &variableList, varformat::VarFormats &formats, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_list(lbVarList), m_formats(formats)
+      m_list(variableList), m_formats(formats)
 {
     setObjectName(QStringLiteral("FVidVar"));
     setWindowTitle(QStringLiteral("Вид переменной"));
@@ -33,60 +33,60 @@ TFVidVar::TFVidVar(QListWidget &lbVarList, varformat::VarFormats &formats, QWidg
     // A place of its own on the screen, not centred on the browser.
     move(192, 114);
 
-    Label1 = label(this, "Label1", QStringLiteral("Переменная: "), 16, 16);
-    labImVar = label(this, "labImVar", QString(), 104, 16);
-    labImVar->setFixedSize(217, Label1->height());
-    Label3 = label(this, "Label3", QStringLiteral("Вид: "), 56, 48);
+    nameCaption = label(this, "Label1", QStringLiteral("Переменная: "), 16, 16);
+    nameLabel = label(this, "labImVar", QString(), 104, 16);
+    nameLabel->setFixedSize(217, nameCaption->height());
+    formatCaption = label(this, "Label3", QStringLiteral("Вид: "), 56, 48);
 
-    cbVidVar = new QComboBox(this);
-    cbVidVar->setObjectName(QStringLiteral("cbVidVar"));
-    cbVidVar->setEditable(true);
+    formatBox = new QComboBox(this);
+    formatBox->setObjectName(QStringLiteral("cbVidVar"));
+    formatBox->setEditable(true);
     // What is typed chooses a format; it never becomes an item of its own.
-    cbVidVar->setInsertPolicy(QComboBox::NoInsert);
-    cbVidVar->addItems(varformat::formatItems());
-    cbVidVar->setGeometry(104, 44, 97, cbVidVar->sizeHint().height());
+    formatBox->setInsertPolicy(QComboBox::NoInsert);
+    formatBox->addItems(varformat::formatItems());
+    formatBox->setGeometry(104, 44, 97, formatBox->sizeHint().height());
 }
 
-void TFVidVar::run(Dialogs &dialogs)
+void FormatDialog::run(Dialogs &dialogs)
 {
-    FormActivate();
+    takeSelectedEntry();
     if (m_row < 0)
         return;
     dialogs.exec(*this);
     // Closing is the last loss of focus, whether or not the window system
     // reported it.
-    FormDeactivate();
+    storeFormat();
     m_row = -1;
 }
 
-void TFVidVar::FormActivate()
+void FormatDialog::takeSelectedEntry()
 {
     m_row = selectedRow(m_list);
     if (m_row < 0 || m_row >= m_formats.size()) {
         m_row = -1;
         return;
     }
-    labImVar->setText(m_list.item(m_row)->text());
-    cbVidVar->setCurrentIndex(int(m_formats[m_row]));
+    nameLabel->setText(m_list.item(m_row)->text());
+    formatBox->setCurrentIndex(int(m_formats[m_row]));
 }
 
-void TFVidVar::FormDeactivate()
+void FormatDialog::storeFormat()
 {
     if (m_row < 0 || m_row >= m_formats.size())
         return;
-    if (const auto chosen = varformat::formatOfText(cbVidVar->currentText()))
+    if (const auto chosen = varformat::formatOfText(formatBox->currentText()))
         m_formats[m_row] = *chosen;
 }
 
-bool TFVidVar::event(QEvent *e)
+bool FormatDialog::event(QEvent *e)
 {
     // Only while shown for an entry: the window system may report the
     // loss of focus of a closed dialog late.
     if (m_row >= 0) {
         if (e->type() == QEvent::WindowActivate)
-            FormActivate();
+            takeSelectedEntry();
         else if (e->type() == QEvent::WindowDeactivate)
-            FormDeactivate();
+            storeFormat();
     }
     return QDialog::event(e);
 }

@@ -1,6 +1,6 @@
 // The controls of the main window and its popup menu.
 #include "icons.h"
-#include "tfterminal.h"
+#include "terminalwindow.h"
 #include "views.h"
 #include "loader/uploader.h"
 #include "platform/fonts.h"
@@ -79,7 +79,7 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon
 }
 } // namespace
 
-void TFTerminal::buildControls()
+void TerminalWindow::buildControls()
 {
     resize(675, 526);
     setMinimumHeight(400);
@@ -183,7 +183,7 @@ void TFTerminal::buildControls()
     buildMenu();
 }
 
-void TFTerminal::buildMenu()
+void TerminalWindow::buildMenu()
 {
     auto *pm = m_ui.terminalMenu = named(new QMenu(this), "PM_Trm");
     QMenu *set = pm->addMenu(icons::settings(), QStringLiteral("Установить"));

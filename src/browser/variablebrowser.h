@@ -16,16 +16,16 @@ class QPushButton;
 class ControllerSession;
 class Dialogs;
 class StatusLine;
-class TFVidVar;
+class FormatDialog;
 struct TerminalSettings;
 
-class TFBrowser : public QDialog
+class VariableBrowser : public QDialog
 {
     Q_OBJECT
 public:
-    TFBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
+    VariableBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
               Dialogs &dialogs, QWidget *parent = nullptr);
-    ~TFBrowser() override;
+    ~VariableBrowser() override;
 
     // Runs the browser modally until the operator closes it; at once when
     // the names file is missing. Nothing while the refresh of an earlier
@@ -33,12 +33,12 @@ public:
     void open();
 
     // Event handlers.
-    void FormActivate();
-    void btnAddVarClick();
-    void pmBrowPopup();
-    void pmDelVarClick();
-    void pmVidClick();
-    void pmUpdateClick();
+    void onActivated();
+    void addVariable();
+    void enableMenuItems();
+    void removeSelected();
+    void chooseFormat();
+    void refreshValues();
 
     // One format per entry, in step with the list.
     const varformat::VarFormats &formats() const { return m_formats; }
@@ -47,17 +47,17 @@ public:
     bool refreshing() const { return m_refreshing; }
     QString varListPath() const;
 
-    QWidget *Panel1 = nullptr;
-    QComboBox *cbSpisVar = nullptr;
-    QPushButton *btnAddVar = nullptr;
-    QListWidget *lbVarList = nullptr;
-    QMenu *pmBrow = nullptr;
-    QAction *pmDelVar = nullptr;
-    QAction *N1 = nullptr;
-    QAction *pmVid = nullptr;
-    QAction *N2 = nullptr;
-    QAction *pmUpdate = nullptr;
-    TFVidVar *FVidVar = nullptr;
+    QWidget *topPanel = nullptr;
+    QComboBox *nameBox = nullptr;
+    QPushButton *addButton = nullptr;
+    QListWidget *variableList = nullptr;
+    QMenu *menu = nullptr;
+    QAction *removeItem = nullptr;
+    QAction *firstSeparator = nullptr;
+    QAction *formatItem = nullptr;
+    QAction *secondSeparator = nullptr;
+    QAction *refreshItem = nullptr;
+    FormatDialog *formatDialog = nullptr;
 
 protected:
     bool event(QEvent *e) override;

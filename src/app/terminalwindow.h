@@ -20,7 +20,7 @@ class PortCommands;
 class Viewer;
 class ProgramListing;
 class WindowKeys;
-class TFBrowser;
+class VariableBrowser;
 class SessionLog;
 class QAction;
 
@@ -28,12 +28,12 @@ inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic
 inline const QString kCloseDuringUpload =
     QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?");
 
-class TFTerminal : public QWidget
+class TerminalWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFTerminal(AppContext &ctx, QWidget *parent = nullptr);
-    ~TFTerminal() override;
+    explicit TerminalWindow(AppContext &ctx, QWidget *parent = nullptr);
+    ~TerminalWindow() override;
 
     AppContext &context() { return m_ctx; }
     const Controls &controls() const { return m_ui; }
@@ -48,7 +48,7 @@ public:
     Viewer &viewer() { return *m_viewer; }
     ProgramListing &listing() { return *m_listing; }
     // Made when first opened.
-    TFBrowser &browser();
+    VariableBrowser &browser();
     SessionLog &sessionLog() { return *m_log; }
     // A command of the main menu or of the viewer menu, by its name.
     QAction *menuItem(const QString &name) const;
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<PortCommands> m_port;
     std::unique_ptr<Viewer> m_viewer;
     std::unique_ptr<ProgramListing> m_listing;
-    std::unique_ptr<TFBrowser> m_browser;
+    std::unique_ptr<VariableBrowser> m_browser;
     // After the session it watches, so it lets go of it first.
     std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;

@@ -1,4 +1,4 @@
-#include "tfcommnom.h"
+#include "portnumberdialog.h"
 #include "platform/comm.h"
 #include "platform/dialogs.h"
 #include "terminal/statusline.h"
@@ -23,7 +23,7 @@ QFont dialogFont(int pixelSize)
 }
 } // namespace
 
-TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
+PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
                      PresentPortsSource presentPorts, PortFactsSource portFacts, QWidget *parent)
     : QDialog(parent), m_comm(comm), m_status(status), m_look(look), m_presentPorts(std::move(presentPorts)),
       m_portFacts(std::move(portFacts))
@@ -34,57 +34,57 @@ TFCommNom::TFCommNom(TnrComm &comm, Dialogs &dialogs, StatusLine &status, Window
     setGeometry(262, 219, 346, 113);
 
     // Created in tab order: the box first, then "Отмена", then "OK".
-    nrDeviceBox1 = new QComboBox(this);
-    nrDeviceBox1->setObjectName(QStringLiteral("nrDeviceBox1"));
-    nrDeviceBox1->setEditable(false);
-    nrDeviceBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    portBox = new QComboBox(this);
+    portBox->setObjectName(QStringLiteral("nrDeviceBox1"));
+    portBox->setEditable(false);
+    portBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    Button1 = new QPushButton(QStringLiteral("Отмена"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(248, 8, 75, 25);
-    Button2 = new QPushButton(QStringLiteral("OK"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(248, 48, 75, 25);
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setObjectName(QStringLiteral("Button1"));
+    cancelButton->setGeometry(248, 8, 75, 25);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("Button2"));
+    okButton->setGeometry(248, 48, 75, 25);
     // Enter in the box must not press a button the operator did not choose.
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
-    setTabOrder(nrDeviceBox1, Button1);
-    setTabOrder(Button1, Button2);
+    cancelButton->setAutoDefault(false);
+    okButton->setAutoDefault(false);
+    setTabOrder(portBox, cancelButton);
+    setTabOrder(cancelButton, okButton);
 
-    Label1 = new QLabel(QStringLiteral("Доступные Comm порты"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    portsCaption = new QLabel(QStringLiteral("Доступные Comm порты"), this);
+    portsCaption->setObjectName(QStringLiteral("Label1"));
     QFont bold = dialogFont(13);
     bold.setBold(true);
-    Label1->setFont(bold);
-    QPalette pal = Label1->palette();
+    portsCaption->setFont(bold);
+    QPalette pal = portsCaption->palette();
     pal.setColor(QPalette::WindowText, Qt::red);
-    Label1->setPalette(pal);
+    portsCaption->setPalette(pal);
     // The design's 178 x 16, or what the installed font needs for the text.
     const QFontMetrics fm(bold);
-    Label1->setGeometry(8, 16, std::max(178, fm.horizontalAdvance(Label1->text()) + 2),
+    portsCaption->setGeometry(8, 16, std::max(178, fm.horizontalAdvance(portsCaption->text()) + 2),
                         std::max(16, fm.height()));
 
-    lblLine = new QLabel(this);
-    lblLine->setObjectName(QStringLiteral("lblLine"));
+    lineLabel = new QLabel(this);
+    lineLabel->setObjectName(QStringLiteral("lblLine"));
 
     refresh();
     resize(minimumSize());
 
-    connect(&m_comm, &TnrComm::activeChanged, this, &TFCommNom::showLine);
-    connect(&m_comm, &TnrComm::lineRefused, this, &TFCommNom::showLine);
+    connect(&m_comm, &SerialLink::activeChanged, this, &PortNumberDialog::showLine);
+    connect(&m_comm, &SerialLink::lineRefused, this, &PortNumberDialog::showLine);
     m_rescan.setInterval(RescanMs);
-    connect(&m_rescan, &QTimer::timeout, this, &TFCommNom::refresh);
+    connect(&m_rescan, &QTimer::timeout, this, &PortNumberDialog::refresh);
 
     // Every handler runs under the guard: a port that fails to open ends
     // the handler and its text goes to the error box, the dialog stays.
     Dialogs *d = &dialogs;
-    connect(nrDeviceBox1, &QComboBox::activated, this,
-            [this, d](int index) { d->guard([&] { nrDeviceBox1Change(index); }); });
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button2, &QPushButton::clicked, this, dialogs.guarded([this] { Button2Click(); }));
+    connect(portBox, &QComboBox::activated, this,
+            [this, d](int index) { d->guard([&] { retargetToEntry(index); }); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, dialogs.guarded([this] { openChosenPort(); }));
 }
 
-void TFCommNom::refresh()
+void PortNumberDialog::refresh()
 {
     QList<PortEntry> entries = presentPortEntries(m_presentPorts ? m_presentPorts() : QStringList(), m_comm.portMap());
     QList<PortFacts> facts;
@@ -94,77 +94,77 @@ void TFCommNom::refresh()
     for (qsizetype i = 0; i < entries.size(); ++i)
         texts << portEntryText(entries[i], facts[i]);
     QStringList shown;
-    for (int i = 0; i < nrDeviceBox1->count(); ++i)
-        shown << nrDeviceBox1->itemText(i);
+    for (int i = 0; i < portBox->count(); ++i)
+        shown << portBox->itemText(i);
     m_entries = entries;
     m_facts = facts;
-    if (texts != shown || nrDeviceBox1->count() == 0) {
+    if (texts != shown || portBox->count() == 0) {
         // An open popup would lose its place: the list changes while closed.
-        nrDeviceBox1->clear();
+        portBox->clear();
         for (qsizetype i = 0; i < entries.size(); ++i)
-            nrDeviceBox1->addItem(texts[i], entries[i].number);
+            portBox->addItem(texts[i], entries[i].number);
         layOut();
     }
     showCurrentPort();
 }
 
-void TFCommNom::layOut()
+void PortNumberDialog::layOut()
 {
-    const QSize box = nrDeviceBox1->sizeHint();
-    nrDeviceBox1->setGeometry(56, 48, std::max(kBoxWidth, box.width()), box.height());
-    nrDeviceBox1->view()->setMinimumWidth(nrDeviceBox1->view()->sizeHintForColumn(0) + 8);
+    const QSize box = portBox->sizeHint();
+    portBox->setGeometry(56, 48, std::max(kBoxWidth, box.width()), box.height());
+    portBox->view()->setMinimumWidth(portBox->view()->sizeHintForColumn(0) + 8);
     // Under the label and the box, left of the buttons.
-    const QRect boxRect = nrDeviceBox1->geometry();
-    lblLine->setGeometry(Label1->x(), boxRect.bottom() + 1 + kGap, boxRect.right() - Label1->x(),
+    const QRect boxRect = portBox->geometry();
+    lineLabel->setGeometry(portsCaption->x(), boxRect.bottom() + 1 + kGap, boxRect.right() - portsCaption->x(),
                          std::max(16, QFontMetrics(font()).height()));
 
     // The buttons keep their column right of the label and the box; the
     // dialog is never made smaller than what shows every text in full.
     const int buttonsLeft =
-        std::max(248, std::max(Label1->geometry().right(), nrDeviceBox1->geometry().right()) + 1 + kGap);
-    Button1->move(buttonsLeft, Button1->y());
-    Button2->move(buttonsLeft, Button2->y());
-    const QSize smallest(std::max(346, buttonsLeft + Button2->width() + 23),
-                         std::max(113, lblLine->geometry().bottom() + 1 + kGap));
+        std::max(248, std::max(portsCaption->geometry().right(), portBox->geometry().right()) + 1 + kGap);
+    cancelButton->move(buttonsLeft, cancelButton->y());
+    okButton->move(buttonsLeft, okButton->y());
+    const QSize smallest(std::max(346, buttonsLeft + okButton->width() + 23),
+                         std::max(113, lineLabel->geometry().bottom() + 1 + kGap));
     setMinimumSize(smallest);
     if (width() < smallest.width() || height() < smallest.height())
         resize(smallest.expandedTo(size()));
 }
 
-void TFCommNom::showEvent(QShowEvent *e)
+void PortNumberDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     m_rescan.start();
 }
 
-void TFCommNom::hideEvent(QHideEvent *e)
+void PortNumberDialog::hideEvent(QHideEvent *e)
 {
     m_rescan.stop();
     QDialog::hideEvent(e);
 }
 
-QList<int> TFCommNom::listedPorts() const
+QList<int> PortNumberDialog::listedPorts() const
 {
     QList<int> out;
-    for (int i = 0; i < nrDeviceBox1->count(); ++i)
-        out << nrDeviceBox1->itemData(i).toInt();
+    for (int i = 0; i < portBox->count(); ++i)
+        out << portBox->itemData(i).toInt();
     return out;
 }
 
-void TFCommNom::showCurrentPort()
+void PortNumberDialog::showCurrentPort()
 {
-    nrDeviceBox1->setCurrentIndex(nrDeviceBox1->findData(int(m_comm.ComPortNo())));
+    portBox->setCurrentIndex(portBox->findData(int(m_comm.ComPortNo())));
     showLine();
 }
 
-void TFCommNom::showLine()
+void PortNumberDialog::showLine()
 {
-    lblLine->setText(QStringLiteral("Линия: ") + lineText(m_comm.lineSettings()));
+    lineLabel->setText(QStringLiteral("Линия: ") + lineText(m_comm.lineSettings()));
 }
 
-void TFCommNom::nrDeviceBox1Change(int index)
+void PortNumberDialog::retargetToEntry(int index)
 {
-    const QVariant data = nrDeviceBox1->itemData(index);
+    const QVariant data = portBox->itemData(index);
     if (!data.isValid())
         return;
     const auto n = quint16(data.toInt());
@@ -198,7 +198,7 @@ void TFCommNom::nrDeviceBox1Change(int index)
     showCurrentPort();
 }
 
-void TFCommNom::Button2Click()
+void PortNumberDialog::openChosenPort()
 {
     m_comm.setActive(true);
     if (m_comm.Active()) {
