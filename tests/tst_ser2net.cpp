@@ -16,6 +16,9 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Ser2NetPeer::Mode)
 
@@ -109,6 +112,7 @@ private slots:
     void serverRestartsInTheMiddle_data();
     void serverRestartsInTheMiddle();
     void hostThatRefuses();
+    void hostThatDoesNotAnswer();
 };
 
 void TestSer2Net::init()
@@ -276,6 +280,69 @@ void TestSer2Net::hostThatRefuses()
     QVERIFY2(rig.status().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort))
                  && rig.status().contains(QStringLiteral("refused")),
              qPrintable(rig.status()));
+}
+
+namespace {
+// A listener on loopback whose queue of unaccepted connections is full: the
+// system then drops every further connection request unanswered, as a host
+// behind a firewall or switched off does. -1 where it cannot be made.
+struct SilentListener
+{
+    int fd = -1;
+    QList<int> queued;
+    quint16 port = 0;
+
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 0) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        // A backlog of 0 still queues one or two; fill it with clients that
+        // are never accepted.
+        for (int i = 0; i < 4; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            queued << c;
+        }
+    }
+    ~SilentListener()
+    {
+        for (int c : queued)
+            ::close(c);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+void TestSer2Net::hostThatDoesNotAnswer()
+{
+    SilentListener host;
+    QVERIFY(host.port != 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(host.port);
+    // The window is made and the port opened inside the rig's constructor:
+    // a timer that keeps ticking meanwhile shows the event loop kept running.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    Rig rig(Rig::Options{.realPortPath = QStringLiteral("tcp://") + address});
+    const qint64 took = clock.elapsed();
+    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY2(rig.status().contains(address) && rig.status().contains(QStringLiteral("no answer")),
+             qPrintable(rig.status()));
+    QCOMPARE(rig.dialogs.errors.size(), 1);
+    // Bounded, not timed: the limit is a few seconds, far from any test's own.
+    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
 }
 
 QTEST_MAIN(TestSer2Net)

@@ -37,12 +37,16 @@ bool Ser2NetPeer::start(const QString &device, Mode mode)
     }
     const QString accepter = mode == Rfc2217 ? QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1")
                                              : QStringLiteral("tcp,127.0.0.1,%1");
-    // "local": the pseudo-terminal has no modem lines to wait for.
+    // "local": the pseudo-terminal has no modem lines to wait for. No
+    // character delay: ser2net would otherwise hold every echo a millisecond
+    // or more to gather more bytes, and an upload waits for each echo. The
+    // README gives operators the same setting.
     const QString config = QStringLiteral("connection: &sim\n"
                                           "  accepter: %1\n"
                                           "  connector: serialdev,%2,19200n81,local\n"
                                           "  options:\n"
-                                          "    kickolduser: true\n")
+                                          "    kickolduser: true\n"
+                                          "    chardelay: false\n")
                                .arg(accepter.arg(m_port), device);
     QFile f(m_dir->filePath(QStringLiteral("ser2net.yaml")));
     if (!f.open(QIODevice::WriteOnly) || f.write(config.toUtf8()) < 0)
