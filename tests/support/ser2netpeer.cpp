@@ -35,8 +35,11 @@ bool Ser2NetPeer::start(const QString &device, Mode mode)
             return fail(QStringLiteral("no free port: %1").arg(probe.errorString()));
         m_port = probe.serverPort();
     }
-    const QString accepter = mode == Rfc2217 ? QStringLiteral("telnet(rfc2217),tcp,127.0.0.1,%1")
-                                             : QStringLiteral("tcp,127.0.0.1,%1");
+    // nodelay: without it the server's socket holds the prompt's ">" back
+    // until our acknowledgement of the CR LF before it arrives, up to the
+    // 40 ms of a delayed acknowledgement, once for every uploaded line.
+    const QString accepter = mode == Rfc2217 ? QStringLiteral("telnet(rfc2217),tcp(nodelay),127.0.0.1,%1")
+                                             : QStringLiteral("tcp(nodelay),127.0.0.1,%1");
     // "local": the pseudo-terminal has no modem lines to wait for. No
     // character delay: ser2net would otherwise hold every echo a millisecond
     // or more to gather more bytes, and an upload waits for each echo. The
