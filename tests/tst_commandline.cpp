@@ -146,7 +146,8 @@ void TestCommandLine::closedPortIsNamedAtOnce()
     rig.enter(QStringLiteral("X"));
     QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
     QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
-    QCOMPARE(rig.ui().commandLine->currentText(), QString());
+    // Kept, to be sent once the port is open.
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("X"));
     QVERIFY(rig.fake().sent.isEmpty());
 }
 

@@ -6,6 +6,19 @@
 #include "platform/wait.h"
 #include <QScopeGuard>
 #include <QTimer>
+#include <exception>
+
+namespace {
+// Whether a stop byte can still reach the controller after an exchange
+// ended so: not without the port, not while the window closes, and not
+// after a break, which sends its own.
+bool canStillDrop(ControllerSession::End end)
+{
+    using End = ControllerSession::End;
+    return end != End::PortLost && end != End::PortClosed && end != End::Shutdown
+           && end != End::Interrupted;
+}
+} // namespace
 
 bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
 {
@@ -66,6 +79,7 @@ void ControllerSession::Token::release()
         return;
     ControllerSession *s = std::exchange(m_session, nullptr);
     s->m_holder = Holder::None;
+    s->m_interrupted = false;
     // Whatever the exchange was, what comes now is for the screen.
     s->m_shown = true;
     s->m_periodFromLastByte = true;
@@ -132,6 +146,8 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
 {
     if (m_shutdown)
         return End::Shutdown;
+    if (m_interrupted)
+        return End::Interrupted;
     if (!m_comm.Active())
         return End::PortClosed;
     bool &flag = wait.what == Await::Byte ? m_byteCame : m_promptCame;
@@ -142,7 +158,11 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
     // Stopped on every way out, an error raised in the wait included.
     auto stopTimer = qScopeGuard([this] { m_timer->stop(); });
     m_comm.SendString(bytes);
-    waitUntil([&] { return flag || m_quiet || m_shutdown || !m_comm.Active(); });
+    waitUntil([&] { return flag || m_quiet || m_shutdown || m_interrupted || !m_comm.Active(); });
+    // A break counts even when an answer came while it went out: the
+    // operator ended the exchange.
+    if (m_interrupted && !m_shutdown)
+        return End::Interrupted;
     if (flag)
         return End::Answered;
     if (m_shutdown)
@@ -160,9 +180,19 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
         reply.end = End::Shutdown;
         return reply;
     }
+    if (m_interrupted) {
+        reply.end = End::Interrupted;
+        return reply;
+    }
     m_comm.PurgeIn();
     beginReply(options.showOnScreen, ScreenLine::New);
-    auto done = qScopeGuard([this] { endReply(); });
+    // Decided once for every way out, an error raised in a wait included:
+    // a half line left in the controller would join the next command.
+    auto done = qScopeGuard([&] {
+        endReply();
+        if (reply.halfTyped && (!reply.ok() || std::uncaught_exceptions() > 0))
+            sendStop();
+    });
     if (!m_comm.Active()) {
         reply.end = End::PortClosed;
         return reply;
@@ -172,11 +202,11 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
 
     const Wait eachByte{Await::Byte, options.showOnScreen};
     for (char byte : line) {
+        reply.halfTyped = true;
         reply.end = exchange(QByteArray(1, byte), eachByte);
         // Once a byte went out, the controller may hold part of the line;
         // without the port nothing more can be sent to drop it.
-        reply.halfTyped = reply.end != End::PortLost && reply.end != End::PortClosed
-                          && reply.end != End::Shutdown;
+        reply.halfTyped = canStillDrop(reply.end);
         if (!reply.ok()) {
             reply.echo = m_reply;
             return reply;
@@ -209,7 +239,7 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
     reply.end = exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
     reply.answer = m_reply;
     reply.promptCame = reply.ok();
-    if (reply.ok() || reply.end == End::PortLost || reply.end == End::Shutdown)
+    if (reply.ok() || !canStillDrop(reply.end))
         reply.halfTyped = false;
     if (reply.ok() && !reply.echoMatches)
         reply.end = End::EchoWrong;
@@ -232,6 +262,12 @@ ControllerSession::Listing ControllerSession::readUntilPrompt(const Token &, con
     listing.end = exchange(bytes, Wait{Await::Prompt, true});
     listing.received = m_reply;
     return listing;
+}
+
+void ControllerSession::interrupt()
+{
+    if (busy())
+        m_interrupted = true;
 }
 
 void ControllerSession::sendStop()
@@ -297,6 +333,7 @@ QString ControllerSession::endText(End end) const
     case End::PortClosed: return QStringLiteral("Com порт %1 не открыт").arg(portText());
     case End::PortLost: return QStringLiteral("Com порт %1 потерян").arg(portText());
     case End::Shutdown: return QStringLiteral("Окно терминала закрывается");
+    case End::Interrupted: return QStringLiteral("Обмен с контроллером прерван");
     }
     return {};
 }
