@@ -78,7 +78,7 @@ void TestBrowserRefresh::refresh_data()
     QTest::newRow("silent controller") << "ab" << Dec << QByteArray("print ab") << Lines{"25"} << "silent"
                                        << QByteArray("p\x03print cd\r") << "ab= ?" << kSilent;
     QTest::newRow("no prompt") << "ab" << Hex << QByteArray("phb ab") << Lines{"1F"} << "no prompt"
-                               << QByteArray("phb ab\r\x03print cd\r") << "ab= ?" << kSilent;
+                               << QByteArray("phb ab\rprint cd\r") << "ab= ?" << kSilent;
 }
 
 void TestBrowserRefresh::refresh()

@@ -134,7 +134,8 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
     rig.fake().echo = false;
     rig.fake().answer = false;
     QCOMPARE(rig.typeLine("list", {.waitForPrompt = true})->end, ControllerSession::End::NoAnswer);
-    QCOMPARE(rig.fake().sent, QByteArray("l"));
+    // The half line is dropped: one stop byte follows.
+    QCOMPARE(rig.fake().sent, QByteArray("l\x03"));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
     QVERIFY(!rig.session().replyTimer()->isActive());
 }

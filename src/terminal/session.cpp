@@ -6,7 +6,6 @@
 #include "platform/wait.h"
 #include <QScopeGuard>
 #include <QTimer>
-#include <exception>
 
 namespace {
 // Whether a stop byte can still reach the controller after an exchange
@@ -172,8 +171,36 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
     return End::NoAnswer;
 }
 
-ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QByteArray &line,
+ControllerSession::LineReply ControllerSession::typeLine(const Token &token, const QByteArray &line,
                                                          const LineOptions &options)
+{
+    // The one place that drops a half line: the next command, whoever sends
+    // it, would otherwise arrive joined to it.
+    LineReply reply;
+    try {
+        reply = typeBytes(token, line, options);
+    } catch (...) {
+        sendStop();
+        throw;
+    }
+    if (reply.halfTyped && !reply.ok())
+        dropHalfLine(options.showOnScreen);
+    return reply;
+}
+
+void ControllerSession::dropHalfLine(bool shown)
+{
+    // Its answer is waited for (a reply period at most), so that it cannot
+    // pass for the echo of what is sent next.
+    beginReply(shown, ScreenLine::Continued);
+    auto done = qScopeGuard([this] { endReply(); });
+    if (m_observer && m_comm.Active())
+        m_observer->bytesSent(QByteArray(1, StopByte));
+    exchange(QByteArray(1, StopByte), Wait{Await::Prompt, shown});
+}
+
+ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const QByteArray &line,
+                                                          const LineOptions &options)
 {
     LineReply reply;
     if (m_shutdown) {
@@ -186,13 +213,7 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
     }
     m_comm.PurgeIn();
     beginReply(options.showOnScreen, ScreenLine::New);
-    // Decided once for every way out, an error raised in a wait included:
-    // a half line left in the controller would join the next command.
-    auto done = qScopeGuard([&] {
-        endReply();
-        if (reply.halfTyped && (!reply.ok() || std::uncaught_exceptions() > 0))
-            sendStop();
-    });
+    auto done = qScopeGuard([this] { endReply(); });
     if (!m_comm.Active()) {
         reply.end = End::PortClosed;
         return reply;
@@ -202,7 +223,6 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
 
     const Wait eachByte{Await::Byte, options.showOnScreen};
     for (char byte : line) {
-        reply.halfTyped = true;
         reply.end = exchange(QByteArray(1, byte), eachByte);
         // Once a byte went out, the controller may hold part of the line;
         // without the port nothing more can be sent to drop it.
@@ -239,8 +259,9 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
     reply.end = exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
     reply.answer = m_reply;
     reply.promptCame = reply.ok();
-    if (reply.ok() || !canStillDrop(reply.end))
-        reply.halfTyped = false;
+    // The CR went out: the controller holds the whole line, whatever it
+    // does with it. A stop byte now would stop what the line started.
+    reply.halfTyped = false;
     if (reply.ok() && !reply.echoMatches)
         reply.end = End::EchoWrong;
     return reply;

@@ -80,11 +80,12 @@ public:
         QByteArray answer; // what came after the CR, the prompt included
         bool echoMatches = false; // Latin letters in either case
         bool promptCame = false;
-        // Some of the line reached the controller and no prompt took it:
-        // the controller holds a half line that the next command would join.
+        // Some of the line reached the controller, its CR did not: the
+        // controller holds a half line that the next command would join.
         // When the exchange failed so, the session has sent the stop byte
-        // that makes the controller drop it; after a lost port, a shutdown
-        // or a break (which sends its own) there is none.
+        // that makes the controller drop it, and waited for its answer;
+        // after a lost port, a shutdown or a break (which sends its own)
+        // there is none.
         bool halfTyped = false;
         bool ok() const { return end == End::Answered; }
         // The answer's lines: the echo's line end before them and the
@@ -172,6 +173,8 @@ private:
     void beginReply(bool shown, ScreenLine line);
     void endReply();
     void tellCommand(const QByteArray &text, bool withCr);
+    LineReply typeBytes(const Token &token, const QByteArray &line, const LineOptions &options);
+    void dropHalfLine(bool shown);
 
     SerialLink &m_comm;
     StatusLine &m_status;
