@@ -34,6 +34,8 @@ class TestBrowserRefresh : public QObject
 private slots:
     void refresh_data();
     void refresh();
+    void namesRefused_data();
+    void namesRefused();
     void formatsSurviveDeletion();
     void formatAppliedAtNextRefreshOnly();
     void refreshHoldsTheTokenThroughout();
@@ -65,16 +67,16 @@ void TestBrowserRefresh::refresh_data()
                            << QByteArray("print ab\rprint cd\r") << "ab= 101b" << "";
     QTest::newRow("x= 12 asks for x") << "x= 12" << Dec << QByteArray("print x") << Lines{"13"} << ok
                                       << QByteArray("print x\rprint cd\r") << "x= 13" << "";
-    QTest::newRow("entry starting with '='") << "=5" << Dec << QByteArray("print ") << Lines{"3"} << ok
-                                             << QByteArray("print \rprint cd\r") << "= 3" << "";
-    QTest::newRow("empty entry sends 'print ' alone") << "" << Dec << QByteArray("print ") << Lines{"3"} << ok
-                                                     << QByteArray("print \rprint cd\r") << "= 3" << "";
+    QTest::newRow("Cyrillic name in 866") << QStringLiteral("скорость") << Dec
+                                          << QByteArray("print \xE1\xAA\xAE\xE0\xAE\xE1\xE2\xEC") << Lines{"9"}
+                                          << ok << QByteArray("print \xE1\xAA\xAE\xE0\xAE\xE1\xE2\xEC\rprint cd\r")
+                                          << QStringLiteral("скорость= 9") << "";
     QTest::newRow("controller error is the answer") << "ab" << Dec << QByteArray("print ab") << Lines{"Syntax error"}
                                                     << ok << QByteArray("print ab\rprint cd\r") << "ab= Syntax error" << "";
     QTest::newRow("no value line") << "ab" << Dec << QByteArray("print ab") << Lines{} << ok
                                    << QByteArray("print ab\rprint cd\r") << "ab= ?" << "";
     QTest::newRow("silent controller") << "ab" << Dec << QByteArray("print ab") << Lines{"25"} << "silent"
-                                       << QByteArray("pprint cd\r") << "ab= ?" << kSilent;
+                                       << QByteArray("p\x03print cd\r") << "ab= ?" << kSilent;
     QTest::newRow("no prompt") << "ab" << Hex << QByteArray("phb ab") << Lines{"1F"} << "no prompt"
                                << QByteArray("phb ab\rprint cd\r") << "ab= ?" << kSilent;
 }
@@ -119,6 +121,42 @@ void TestBrowserRefresh::refresh()
     QVERIFY(!rig.session().busy());
 }
 
+void TestBrowserRefresh::namesRefused_data()
+{
+    // "ab" is in the list already; the name typed then is refused with a
+    // status text and the list stays as it was.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("empty") << "" << QStringLiteral("Имя переменной пусто: переменная не добавлена");
+    QTest::newRow("empty before '='") << "=5" << QStringLiteral("Имя переменной пусто: переменная не добавлена");
+    QTest::newRow("a character 866 lacks")
+        << QStringLiteral("цена€") << QStringLiteral("Символ \"€\" не передаётся контроллеру: переменная не добавлена");
+    QTest::newRow("outside both code pages")
+        << QStringLiteral("x😀") << QStringLiteral("Символ \"😀\" не передаётся контроллеру: переменная не добавлена");
+    QTest::newRow("already listed") << "ab" << QStringLiteral("Переменная ab уже есть в списке");
+    QTest::newRow("listed, Latin case aside") << "AB" << QStringLiteral("Переменная AB уже есть в списке");
+}
+
+void TestBrowserRefresh::namesRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, status);
+    Rig rig;
+    prepare(rig);
+    QStringList entries;
+    inBrowser(rig, [&](VariableBrowser &b) {
+        add(b, "ab");
+        add(b, typed);
+        entries = b.entries();
+        // A name the controller can take still goes in after a refusal.
+        add(b, QStringLiteral("ёж"));
+    });
+    QCOMPARE(entries, QStringList{"ab"});
+    QCOMPARE(rig.status(), status);
+    QCOMPARE(browserOf(rig).entries(), (QStringList{"ab", QStringLiteral("ёж")}));
+    QCOMPARE(browserOf(rig).formats().size(), 2);
+}
+
 void TestBrowserRefresh::formatsSurviveDeletion()
 {
     Rig rig;
@@ -126,13 +164,13 @@ void TestBrowserRefresh::formatsSurviveDeletion()
     rig.fake().replies["phb b"] = {"1F"};
     rig.fake().replies["print c"] = {"5"};
     inBrowser(rig, [&](VariableBrowser &b) {
-        for (const char *name : {"a", "b", "c", "b"})
+        for (const char *name : {"a", "b", "c", "d"})
             add(b, name);
         QVERIFY(chooseFormat(rig, b, 1, "Hex"));
         QVERIFY(chooseFormat(rig, b, 2, "Bin"));
         QCOMPARE(b.formats(), (Formats{VarFormat::Dec, VarFormat::Hex, VarFormat::Bin, VarFormat::Dec}));
         QVERIFY(command(b, 0, b.removeItem));
-        QVERIFY(command(b, 2, b.removeItem)); // the second "b", on its own format
+        QVERIFY(command(b, 2, b.removeItem)); // "d", on its own format
         QCOMPARE(b.selectedRow(), -1);
         QVERIFY(update(b));
     });

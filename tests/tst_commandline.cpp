@@ -134,7 +134,8 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
     rig.fake().echo = false;
     rig.fake().answer = false;
     QCOMPARE(rig.typeLine("list", {.waitForPrompt = true})->end, ControllerSession::End::NoAnswer);
-    QCOMPARE(rig.fake().sent, QByteArray("l"));
+    // The half line is dropped: one stop byte follows.
+    QCOMPARE(rig.fake().sent, QByteArray("l\x03"));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
     QVERIFY(!rig.session().replyTimer()->isActive());
 }
@@ -146,7 +147,8 @@ void TestCommandLine::closedPortIsNamedAtOnce()
     rig.enter(QStringLiteral("X"));
     QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
     QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
-    QCOMPARE(rig.ui().commandLine->currentText(), QString());
+    // Kept, to be sent once the port is open.
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("X"));
     QVERIFY(rig.fake().sent.isEmpty());
 }
 

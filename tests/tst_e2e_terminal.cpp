@@ -4,6 +4,7 @@
 #include "simpeer.h"
 #include "terminal/screen.h"
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QString lastLine(Rig &rig)
@@ -20,6 +21,8 @@ private slots:
     void typedCommandIsLockStepAndAnswered();
     void programRunsAndStopByteBreaksIt();
     void vanishedPortIsReported();
+    void stopAndBreakEndAListing_data();
+    void stopAndBreakEndAListing();
 };
 
 void TestE2eTerminal::typedCommandIsLockStepAndAnswered()
@@ -89,6 +92,76 @@ void TestE2eTerminal::vanishedPortIsReported()
     // The terminal goes on: a send now says the port is closed.
     rig.enter(QStringLiteral("print 2"));
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 не открыт").arg(port));
+}
+
+void TestE2eTerminal::stopAndBreakEndAListing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("F8") << "F8";
+    QTest::newRow("Alt+C") << "Alt+C";
+}
+
+void TestE2eTerminal::stopAndBreakEndAListing()
+{
+    // A slow line: the listing takes over a second. The controller reads
+    // while it lists, so the key's bytes end the listing where it is.
+    QFETCH(QString, key);
+    SimPeer sim;
+    QVERIFY2(sim.start({QStringLiteral("--baud"), QStringLiteral("4800")}, SimPeer::WithTranscript),
+             qPrintable(sim.errorString()));
+    Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
+    QList<QByteArray> program;
+    for (int n = 1; n <= 60; ++n)
+        program << QByteArray::number(n) + " print " + QByteArray::number(n);
+    QVERIFY(rig.upload(program).done());
+    QVERIFY(rig.settle());
+    const qsizetype uploaded = sim.transcript().size();
+
+    QTimer press;
+    bool pressed = false;
+    connect(&press, &QTimer::timeout, &rig.w(), [&] {
+        if (pressed || !rig.screen().contains(QStringLiteral("5 print 5")))
+            return;
+        pressed = true;
+        if (key == "F8")
+            rig.key(Qt::Key_F8);
+        else
+            rig.key(Qt::Key_C, Qt::AltModifier);
+    });
+    press.start(10);
+    rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger();
+    press.stop();
+    QVERIFY(pressed);
+    // A listing cut short is not the program: nothing is offered for saving.
+    QVERIFY(rig.dialogs.saveRequests.isEmpty());
+    QCOMPARE(rig.status(), QStringLiteral("Обмен с контроллером прерван"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(rig), QStringLiteral(">"), 5000);
+    QVERIFY(!rig.screen().contains(QStringLiteral("60 print 60")));
+
+    // What the controller got: the key's bytes (the break's 0x03 at least
+    // 50 ms after its three bytes), and it stopped listing then.
+    const QByteArray breakBytes("\x00\xE8\xA0", 3);
+    QByteArray out;
+    qint64 breakAt = -1, stopAt = -1;
+    for (const SimPeer::Event &e : sim.transcript().mid(uploaded)) {
+        if (!e.in) {
+            out += e.bytes;
+            continue;
+        }
+        if (e.bytes.contains(breakBytes) && breakAt < 0 && stopAt < 0)
+            breakAt = e.us;
+        if (e.bytes.contains('\x03') && out.contains("5 print 5"))
+            stopAt = e.us;
+    }
+    QVERIFY(stopAt >= 0);
+    if (key == "Alt+C")
+        QVERIFY(breakAt >= 0 && stopAt - breakAt >= 50000);
+    QVERIFY(!out.contains("60 print 60"));
+
+    // The next command arrives whole and is answered.
+    rig.enter(QStringLiteral("print 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.screen().mid(rig.screen().size() - 4),
+                              (QStringList{"PRINT 1", "1", "", ">"}), 5000);
 }
 
 QTEST_MAIN(TestE2eTerminal)

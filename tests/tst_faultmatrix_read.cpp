@@ -31,14 +31,15 @@ void TestFaultMatrixRead::refresh_data()
 
     // One entry, "2+3", asked for as "print 2+3" and CR: bytes 1 to 10; the
     // faults by count strike the third, "i".
+    // A request that fails half typed is followed by one stop byte.
     const QByteArray all = "print 2+3\r";
     const QString unknown = QStringLiteral("2+3= ?");
-    QTest::newRow("silent") << "silent" << kNoAnswer << unknown << QByteArray("p");
+    QTest::newRow("silent") << "silent" << kNoAnswer << unknown << QByteArray("p\x03");
     QTest::newRow("no prompt") << "no-prompt" << kNoAnswer << unknown << all;
     // The prompt's line end and its mark come 300 ms apart: still a prompt.
     QTest::newRow("split prompt") << "split-prompt=300" << QString() << QStringLiteral("2+3= 5") << all;
     QTest::newRow("prompt delay") << "prompt-delay=600" << kNoAnswer << unknown << all;
-    QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri");
+    QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri\x03");
     // The request's echo on the screen is not the request: the line below
     // it cannot be trusted as its answer.
     QTest::newRow("echo garbled") << "garble-echo=3" << kEchoWrong << unknown << all;
@@ -96,9 +97,9 @@ void TestFaultMatrixRead::refreshOverNetwork_data()
     QTest::addColumn<FaultCell::Network>("network");
     // The cell of a lost echo, with ser2net between the terminal and the line.
     const QString unknown = QStringLiteral("2+3= ?");
-    QTest::newRow("echo dropped, raw TCP") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri")
+    QTest::newRow("echo dropped, raw TCP") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri\x03")
                                           << FaultCell::Network::Raw;
-    QTest::newRow("echo dropped, RFC 2217") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri")
+    QTest::newRow("echo dropped, RFC 2217") << "drop-echo=3" << kNoAnswer << unknown << QByteArray("pri\x03")
                                            << FaultCell::Network::Rfc2217;
 }
 
@@ -124,12 +125,12 @@ void TestFaultMatrixRead::listing_data()
     // the faults by count strike the second, "i".
     const QByteArray all = "list\r";
     const QString saved = QStringLiteral("Программа сохранена в файл %file");
-    QTest::newRow("silent") << "silent" << kNoAnswer << QByteArray("l");
+    QTest::newRow("silent") << "silent" << kNoAnswer << QByteArray("l\x03");
     QTest::newRow("no prompt") << "no-prompt" << kNoAnswer << all;
     // The listing collects what comes: a prompt in two pieces is still one.
     QTest::newRow("split prompt") << "split-prompt=300" << saved << all;
     QTest::newRow("prompt delay") << "prompt-delay=600" << kNoAnswer << all;
-    QTest::newRow("echo dropped") << "drop-echo=2" << kNoAnswer << QByteArray("li");
+    QTest::newRow("echo dropped") << "drop-echo=2" << kNoAnswer << QByteArray("li\x03");
     // What answers a command that did not come back as sent is not saved
     // as the program.
     QTest::newRow("echo garbled") << "garble-echo=2" << kEchoWrong << all;

@@ -40,11 +40,12 @@ void TestFaultMatrixSend::typedCommand_data()
     const QByteArray all = "PRINT 2+3\r";
     const QStringList answered{"PRINT 2+3", "5", "", ">"};
     // A command does not wait for the prompt: slow or missing prompts do it no harm.
-    QTest::newRow("silent") << "silent" << kNoAnswer << QStringList{} << QByteArray("P");
+    // A line that fails half typed is followed by one stop byte, which drops it.
+    QTest::newRow("silent") << "silent" << kNoAnswer << QStringList{} << QByteArray("P\x03");
     QTest::newRow("no prompt") << "no-prompt" << "PRINT 2+3" << QStringList{"PRINT 2+3", "5"} << all;
     QTest::newRow("split prompt") << "split-prompt=300" << "PRINT 2+3" << answered << all;
     QTest::newRow("prompt delay") << "prompt-delay=600" << "PRINT 2+3" << answered << all;
-    QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << QStringList{} << QByteArray("PRI");
+    QTest::newRow("echo dropped") << "drop-echo=3" << kNoAnswer << QStringList{} << QByteArray("PRI\x03");
     // The echo is not checked for a command; the controller got it right.
     QTest::newRow("echo garbled") << "garble-echo=3" << "PRINT 2+3" << QStringList{"PRHNT 2+3", "5", "", ">"} << all;
     QTest::newRow("hang-up") << "hangup-after=3" << kPortLost << QStringList{} << QByteArray("PRI");

@@ -175,6 +175,8 @@ void TestKeys::characterTheControllerCannotHold_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("euro") << QStringLiteral("PRINT \"5€\"") << QStringLiteral("€");
     QTest::newRow("han") << QStringLiteral("中") << QStringLiteral("中");
+    QTest::newRow("outside the basic plane, named whole") << QStringLiteral("A😀") << QStringLiteral("😀");
+    QTest::newRow("in 1251, not in 866") << QStringLiteral("PRINT «1»") << QStringLiteral("«");
 }
 
 void TestKeys::characterTheControllerCannotHold()
@@ -191,6 +193,12 @@ void TestKeys::characterTheControllerCannotHold()
     rig.ui().commandLine->setText(QStringLiteral("print \"Да\""));
     rig.key(Qt::Key_Return);
     QCOMPARE(rig.fake().sent, QByteArray("PRINT \"\x84\x80\"\r"));
+    // So does what 866 holds and the window's code page lacks: the rule is
+    // the controller's code page alone, as for an upload.
+    QVERIFY(rig.settle());
+    rig.ui().commandLine->setText(QStringLiteral("print \"╬√\""));
+    rig.key(Qt::Key_Return);
+    QCOMPARE(rig.fake().sent, QByteArray("PRINT \"\x84\x80\"\rPRINT \"\xCE\xFB\"\r"));
 }
 
 QTEST_MAIN(TestKeys)

@@ -178,7 +178,8 @@ void TestListing::listingThatDidNotComplete_data()
     QTest::addColumn<QStringList>("screen");
     QTest::addColumn<int>("timeouts"); // reply periods that ran out
 
-    QTest::newRow("silent") << "silent" << kNoAnswer << QStringList{} << 1;
+    // Silent at "l": the stop byte that drops it waits a period for its prompt too.
+    QTest::newRow("silent") << "silent" << kNoAnswer << QStringList{} << 2;
     QTest::newRow("echo, then nothing") << "no prompt" << kNoAnswer << QStringList{} << 1;
     QTest::newRow("falls silent in the listing") << "stops" << kNoAnswer << QStringList{"10 A=1"} << 1;
     QTest::newRow("port closed") << "closed" << "Com порт %port не открыт" << QStringList{} << 0;
@@ -210,7 +211,7 @@ void TestListing::listingThatDidNotComplete()
     }
     QSignalSpy rang(rig.session().replyTimer(), &QTimer::timeout);
     list(rig);
-    // The wait ended by one reply period without a byte, not by anything longer.
+    // Each wait ended by one reply period without a byte, not by anything longer.
     QCOMPARE(rang.size(), timeouts);
     QCOMPARE(rig.status(), QString(status).replace("%port", rig.session().portText()));
     QCOMPARE(rig.screen(), screen);

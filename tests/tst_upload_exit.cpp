@@ -140,7 +140,9 @@ void TestUploadExit::waysOut_data()
         << Fault::NoPromptAfterStop << false << silent << QByteArray("\x03") << false;
         // A line left half-typed in the controller is dropped with one stop byte.
     QTest::newRow("silent mid-line") << Fault::SilentMidLine << false << silent << QByteArray("\x03" "10\x03") << false;
-    QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r\x03")
+    // A line whose CR went out is whole: no stop byte, which would stop what
+    // the line started; a resume sends its own first.
+    QTest::newRow("no prompt after CR") << Fault::NoPromptAfterCr << false << silent << QByteArray("\x03" "10 a=1\r")
                                         << false;
     QTest::newRow("echo changed on the wire") << Fault::EchoChanged << false << QStringLiteral("Ошибка приема/передачи")
                                               << QByteArray("\x03" "10 a=1\x03") << false;

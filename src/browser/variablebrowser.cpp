@@ -198,9 +198,41 @@ void VariableBrowser::addVariable()
 {
     if (m_refreshing)
         return;
-    const QByteArray text = codepage::unicodeToAnsi(nameBox->currentText());
-    variableList->addItem(codepage::ansiToUnicode(text));
+    const QString text = nameBox->currentText();
+    const QString refusal = refusalOf(text);
+    if (!refusal.isEmpty()) {
+        m_status.setStatus(refusal);
+        return;
+    }
+    variableList->addItem(text);
     m_formats.append(VarFormat::Dec);
+}
+
+QString VariableBrowser::refusalOf(const QString &text) const
+{
+    const QString name = nameOf(text);
+    if (name.isEmpty())
+        return QStringLiteral("Имя переменной пусто: переменная не добавлена");
+    // The one rule for what goes to the controller: a name it could not be
+    // sent as written would ask for some other variable.
+    codepage::Unmappable bad;
+    const auto oem = codepage::unicodeToOem866(name, &bad);
+    if (!oem)
+        return QStringLiteral("Символ \"%1\" не передаётся контроллеру: переменная не добавлена")
+            .arg(codepage::characterText(bad.character));
+    // The controller takes Latin letters in either case as the same name.
+    for (int row = 0; row < variableList->count(); ++row) {
+        const auto other = codepage::unicodeToOem866(nameOf(variableList->item(row)->text()));
+        if (other && sameIgnoringLatinCase(*other, *oem))
+            return QStringLiteral("Переменная %1 уже есть в списке").arg(name);
+    }
+    return {};
+}
+
+QString VariableBrowser::nameOf(const QString &entry)
+{
+    const qsizetype equals = entry.indexOf(QLatin1Char('='));
+    return equals < 0 ? entry : entry.left(equals);
 }
 
 void VariableBrowser::openPopup(const QPoint &pos)
@@ -262,10 +294,14 @@ void VariableBrowser::refreshValues()
     for (int row = 0; row < count && !m_stopRefresh; ++row) {
         const QByteArray name = varformat::varName(entry(row));
         const VarFormat format = m_formats.value(row, VarFormat::Dec);
+        // Sent in the controller's code page, as everything typed to it; an
+        // entry that got in could be written so.
+        const QByteArray sent =
+            codepage::unicodeToOem866(nameOf(variableList->item(row)->text())).value_or(name);
         // The value is taken from the reply to this very request. A request
         // that came back otherwise is told in the status bar, as its answer
         // may be another's.
-        const auto reply = m_session.typeLine(token, varformat::request(name, format),
+        const auto reply = m_session.typeLine(token, varformat::request(sent, format),
                                               {.waitForPrompt = true});
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())

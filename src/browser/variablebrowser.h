@@ -71,6 +71,11 @@ private:
     void openPopup(const QPoint &pos);
     void setRefreshing(bool on);
     QByteArray entry(int row) const;
+    // Why a typed name is not added: empty, not sendable to the controller
+    // or already in the list; empty when it is added.
+    QString refusalOf(const QString &text) const;
+    // The variable an entry asks for: its text before the first "=".
+    static QString nameOf(const QString &entry);
     void setEntry(int row, const QByteArray &ansi);
 
     TerminalSettings &m_settings;

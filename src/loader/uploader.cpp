@@ -111,7 +111,6 @@ UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
         return result;
     }
     m_stopRequested = false;
-    m_halfTyped = false;
     // What an earlier upload left is superseded by this one.
     setLeft({});
 
@@ -127,10 +126,6 @@ UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
                                       : QStringLiteral("Загрузка программы, строк: %1"))
                                  .arg(result.total));
     auto restore = qScopeGuard([&] {
-        // The controller would join a half-typed line to the next command;
-        // the stop byte makes it drop the line.
-        if (m_halfTyped)
-            m_session.sendStop();
         m_sendingLines = false;
         m_stopRequested = false;
         m_look.setBusy(false);
@@ -154,6 +149,9 @@ UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
     if (const auto end = m_session.stopAndAwaitPrompt(token); end != ControllerSession::End::Answered) {
         result.outcome = UploadResult::Outcome::Failed;
         result.reason = m_session.endText(end);
+        result.byBreak = end == ControllerSession::End::Interrupted;
+        if (result.byBreak)
+            result.outcome = UploadResult::Outcome::Stopped;
         return result;
     }
     m_sendingLines = true;
@@ -172,7 +170,11 @@ bool Uploader::sendLines(const ControllerSession::Token &token, QList<QByteArray
         m_session.tellUploadLine(lines.first(),
                                  ok ? outcome : QStringLiteral("не загружена: ") + result.reason);
         if (!ok) {
-            result.outcome = UploadResult::Outcome::Failed;
+            // The operator's break ends the upload as a stop does, before
+            // the line it cut off, which stays with the lines left.
+            result.byBreak = m_session.interrupted();
+            result.outcome = result.byBreak ? UploadResult::Outcome::Stopped
+                                            : UploadResult::Outcome::Failed;
             return false;
         }
         lines.removeFirst();
@@ -195,16 +197,13 @@ bool Uploader::sendLine(const ControllerSession::Token &token, const QByteArray 
                         UploadResult &result, QString *outcome)
 {
     const bool bareRun = isBareRun(line);
-    // Until the line is taken the controller may hold part of it, even when
-    // the exchange breaks off with an error.
-    m_halfTyped = true;
+    // A line that fails half typed is dropped in the controller by the
+    // session itself.
     const auto reply = m_session.typeLine(token, line,
                                           {.endWithCr = !bareRun,
                                            .waitForPrompt = true,
                                            .stopAtWrongEcho = true,
                                            .showOnScreen = false});
-    // A bare "run" goes without its CR on purpose: it is taken as it is.
-    m_halfTyped = reply.halfTyped && !(bareRun && reply.ok());
     if (!reply.ok()) {
         result.reason = m_session.endText(reply.end);
         return false;

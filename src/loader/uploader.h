@@ -21,7 +21,8 @@ struct UploadResult
 {
     enum class Outcome {
         Done,    // every line went through
-        Stopped, // the operator stopped it between two lines
+        Stopped, // the operator stopped it between two lines, or broke off
+                 // a line with the break
         Failed,  // the controller or the port failed it
         Refused, // nothing was sent: another exchange ran, or there was
                  // nothing to send, and the status bar or a box said why
@@ -41,6 +42,9 @@ struct UploadResult
     QList<QByteArray> left;
     // The window is closing: nothing more is shown.
     bool windowClosing = false;
+    // Stopped by the operator's break (Alt+C), which cut off the line it
+    // met: that line is the first of those left.
+    bool byBreak = false;
 
     bool done() const { return outcome == Outcome::Done; }
 };
@@ -92,9 +96,6 @@ private:
     WindowLook &m_look;
     bool m_sendingLines = false;
     bool m_stopRequested = false;
-    // Part of a line went out and no prompt took it: the controller holds a
-    // half-typed line that the next command would join.
-    bool m_halfTyped = false;
     QList<QByteArray> m_left;
     std::function<void(bool)> m_onResumable;
 };

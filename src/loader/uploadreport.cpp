@@ -25,7 +25,12 @@ QString uploadStatusText(const UploadResult &r)
     case UploadResult::Outcome::Done:
         return r.rejected.isEmpty() ? QStringLiteral("Загрузка успешно окончена") : rejectedText(r);
     case UploadResult::Outcome::Stopped:
-        text = QStringLiteral("Загрузка остановлена после строки %1 из %2").arg(r.sent).arg(r.total);
+        text = r.byBreak ? QStringLiteral("Загрузка прервана по Alt+C на строке %1 из %2")
+                               .arg(r.sent + 1)
+                               .arg(r.total)
+                         : QStringLiteral("Загрузка остановлена после строки %1 из %2")
+                               .arg(r.sent)
+                               .arg(r.total);
         break;
     case UploadResult::Outcome::Failed: text = r.reason; break;
     case UploadResult::Outcome::Refused: return {};

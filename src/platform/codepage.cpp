@@ -358,6 +358,11 @@ QString oem866ToUnicode(const QByteArray &oem)
     return text;
 }
 
+QString characterText(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
 std::optional<QByteArray> unicodeToOem866(const QString &text, Unmappable *bad)
 {
     QByteArray out;

@@ -36,8 +36,12 @@ struct Unmappable
 
 QString oem866ToUnicode(const QByteArray &oem);
 // Nothing when a character has no byte in 866; *bad (when given) then
-// names it.
+// names it. This is the one rule for what may go to the controller, whoever
+// sends it (the command line, an upload, the variable browser): a character
+// goes when 866 holds it, as itself, never as a look-alike.
 std::optional<QByteArray> unicodeToOem866(const QString &text, Unmappable *bad = nullptr);
+// The character as text, for a message that names it.
+QString characterText(char32_t c);
 
 // The message that refuses an upload because of `bad`.
 QString unmappableMessage(const Unmappable &bad);

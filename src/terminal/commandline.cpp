@@ -40,26 +40,19 @@ bool CommandLine::keyReleased(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-std::optional<QByteArray> CommandLine::toControllerText(const QString &text, QChar *bad)
+std::optional<QByteArray> CommandLine::toControllerText(const QString &text, QString *bad)
 {
-    const QByteArray oem = codepage::ansiToOem(codepage::unicodeToAnsi(text));
-    // Both conversions put a look-alike where they have no character ("€"
-    // becomes "E"); going back shows which characters did not survive.
-    const QString back = codepage::ansiToUnicode(codepage::oemToAnsi(oem));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i >= back.size() || back[i] != text[i]) {
-            if (bad)
-                *bad = text[i];
-            return std::nullopt;
-        }
-    }
+    codepage::Unmappable where;
+    auto oem = codepage::unicodeToOem866(text, &where);
+    if (!oem && bad)
+        *bad = codepage::characterText(where.character);
     return oem;
 }
 
 void CommandLine::sendCommandLine()
 {
     const QString typed = m_commandText.text();
-    QChar bad;
+    QString bad;
     const auto oem = toControllerText(typed, &bad);
     if (!oem) {
         m_status.setStatus(
@@ -74,7 +67,11 @@ void CommandLine::sendCommandLine()
         m_commandText.remember(typed);
         m_status.setStatus(typed);
     }
-    typeCommand(token, *oem);
+    const auto reply = typeCommand(token, *oem);
+    // A command that did not get through (silence, a closed or lost port, a
+    // break) comes back to be sent again, unless something was typed meanwhile.
+    if (!reply.ok() && !m_session.isShutdown() && m_commandText.text().isEmpty())
+        m_commandText.editText(typed);
 }
 
 ControllerSession::LineReply CommandLine::typeCommand(const ControllerSession::Token &token,
@@ -103,13 +100,22 @@ void CommandLine::sendNew() { sendWord("new"); }
 
 void CommandLine::stop()
 {
-    if (!m_actions.stopUpload || !m_actions.stopUpload())
-        m_session.sendStop();
+    if (m_actions.stopUpload && m_actions.stopUpload())
+        return;
+    // A listing the controller was stopped in is not the program: it ends
+    // here rather than with the prompt the stop byte brings.
+    if (m_session.holder() == ControllerSession::Holder::Listing)
+        m_session.interrupt();
+    m_session.sendStop();
 }
 
 void CommandLine::breakSequence()
 {
     static const char breakBytes[] = {'\x00', '\xE8', '\xA0'};
+    // The exchange that runs ends here: an upload would otherwise go on
+    // typing its line into the break and take the break's echoes for its
+    // own.
+    m_session.interrupt();
     m_session.sendRaw(QByteArray(breakBytes, 3));
     delayMs(50);
     m_session.sendStop();

@@ -50,9 +50,10 @@ public:
 
     // "1B/5B/41" -> the bytes; on a bad part, nullopt and *bad names it.
     static std::optional<QByteArray> parseRawBytes(const QString &text, QString *bad);
-    // Text as the controller's code page holds it; nullopt, with the first
-    // character that it cannot hold in *bad, when it cannot hold them all.
-    static std::optional<QByteArray> toControllerText(const QString &text, QChar *bad);
+    // Text as the controller's code page holds it, by the one rule of
+    // codepage::unicodeToOem866; nullopt, with the first character that it
+    // cannot hold in *bad, when it cannot hold them all.
+    static std::optional<QByteArray> toControllerText(const QString &text, QString *bad);
 
 private:
     void sendWord(const char *word);

@@ -7,6 +7,18 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+namespace {
+// Whether a stop byte can still reach the controller after an exchange
+// ended so: not without the port, not while the window closes, and not
+// after a break, which sends its own.
+bool canStillDrop(ControllerSession::End end)
+{
+    using End = ControllerSession::End;
+    return end != End::PortLost && end != End::PortClosed && end != End::Shutdown
+           && end != End::Interrupted;
+}
+} // namespace
+
 bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -66,6 +78,7 @@ void ControllerSession::Token::release()
         return;
     ControllerSession *s = std::exchange(m_session, nullptr);
     s->m_holder = Holder::None;
+    s->m_interrupted = false;
     // Whatever the exchange was, what comes now is for the screen.
     s->m_shown = true;
     s->m_periodFromLastByte = true;
@@ -132,6 +145,8 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
 {
     if (m_shutdown)
         return End::Shutdown;
+    if (m_interrupted)
+        return End::Interrupted;
     if (!m_comm.Active())
         return End::PortClosed;
     bool &flag = wait.what == Await::Byte ? m_byteCame : m_promptCame;
@@ -142,7 +157,11 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
     // Stopped on every way out, an error raised in the wait included.
     auto stopTimer = qScopeGuard([this] { m_timer->stop(); });
     m_comm.SendString(bytes);
-    waitUntil([&] { return flag || m_quiet || m_shutdown || !m_comm.Active(); });
+    waitUntil([&] { return flag || m_quiet || m_shutdown || m_interrupted || !m_comm.Active(); });
+    // A break counts even when an answer came while it went out: the
+    // operator ended the exchange.
+    if (m_interrupted && !m_shutdown)
+        return End::Interrupted;
     if (flag)
         return End::Answered;
     if (m_shutdown)
@@ -152,12 +171,44 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
     return End::NoAnswer;
 }
 
-ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QByteArray &line,
+ControllerSession::LineReply ControllerSession::typeLine(const Token &token, const QByteArray &line,
                                                          const LineOptions &options)
+{
+    // The one place that drops a half line: the next command, whoever sends
+    // it, would otherwise arrive joined to it.
+    LineReply reply;
+    try {
+        reply = typeBytes(token, line, options);
+    } catch (...) {
+        sendStop();
+        throw;
+    }
+    if (reply.halfTyped && !reply.ok())
+        dropHalfLine(options.showOnScreen);
+    return reply;
+}
+
+void ControllerSession::dropHalfLine(bool shown)
+{
+    // Its answer is waited for (a reply period at most), so that it cannot
+    // pass for the echo of what is sent next.
+    beginReply(shown, ScreenLine::Continued);
+    auto done = qScopeGuard([this] { endReply(); });
+    if (m_observer && m_comm.Active())
+        m_observer->bytesSent(QByteArray(1, StopByte));
+    exchange(QByteArray(1, StopByte), Wait{Await::Prompt, shown});
+}
+
+ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const QByteArray &line,
+                                                          const LineOptions &options)
 {
     LineReply reply;
     if (m_shutdown) {
         reply.end = End::Shutdown;
+        return reply;
+    }
+    if (m_interrupted) {
+        reply.end = End::Interrupted;
         return reply;
     }
     m_comm.PurgeIn();
@@ -175,8 +226,7 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
         reply.end = exchange(QByteArray(1, byte), eachByte);
         // Once a byte went out, the controller may hold part of the line;
         // without the port nothing more can be sent to drop it.
-        reply.halfTyped = reply.end != End::PortLost && reply.end != End::PortClosed
-                          && reply.end != End::Shutdown;
+        reply.halfTyped = canStillDrop(reply.end);
         if (!reply.ok()) {
             reply.echo = m_reply;
             return reply;
@@ -209,8 +259,9 @@ ControllerSession::LineReply ControllerSession::typeLine(const Token &, const QB
     reply.end = exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
     reply.answer = m_reply;
     reply.promptCame = reply.ok();
-    if (reply.ok() || reply.end == End::PortLost || reply.end == End::Shutdown)
-        reply.halfTyped = false;
+    // The CR went out: the controller holds the whole line, whatever it
+    // does with it. A stop byte now would stop what the line started.
+    reply.halfTyped = false;
     if (reply.ok() && !reply.echoMatches)
         reply.end = End::EchoWrong;
     return reply;
@@ -232,6 +283,12 @@ ControllerSession::Listing ControllerSession::readUntilPrompt(const Token &, con
     listing.end = exchange(bytes, Wait{Await::Prompt, true});
     listing.received = m_reply;
     return listing;
+}
+
+void ControllerSession::interrupt()
+{
+    if (busy())
+        m_interrupted = true;
 }
 
 void ControllerSession::sendStop()
@@ -297,6 +354,7 @@ QString ControllerSession::endText(End end) const
     case End::PortClosed: return QStringLiteral("Com порт %1 не открыт").arg(portText());
     case End::PortLost: return QStringLiteral("Com порт %1 потерян").arg(portText());
     case End::Shutdown: return QStringLiteral("Окно терминала закрывается");
+    case End::Interrupted: return QStringLiteral("Обмен с контроллером прерван");
     }
     return {};
 }

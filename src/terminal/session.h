@@ -23,7 +23,8 @@ public:
     // What holds the busy token; a refusal says what it waits for.
     enum class Holder { None, Command, Upload, Refresh, Listing };
     // How an exchange ended.
-    enum class End { Answered, EchoWrong, NoAnswer, PortClosed, PortLost, Shutdown };
+    // Interrupted: the operator ended it (see interrupt()).
+    enum class End { Answered, EchoWrong, NoAnswer, PortClosed, PortLost, Shutdown, Interrupted };
 
     static constexpr char StopByte = 0x03;
     static constexpr int ReplyTimeoutMs = 500;
@@ -79,8 +80,12 @@ public:
         QByteArray answer; // what came after the CR, the prompt included
         bool echoMatches = false; // Latin letters in either case
         bool promptCame = false;
-        // Some of the line reached the controller and no prompt took it:
-        // the controller holds a half line that the next command would join.
+        // Some of the line reached the controller, its CR did not: the
+        // controller holds a half line that the next command would join.
+        // When the exchange failed so, the session has sent the stop byte
+        // that makes the controller drop it, and waited for its answer;
+        // after a lost port, a shutdown or a break (which sends its own)
+        // there is none.
         bool halfTyped = false;
         bool ok() const { return end == End::Answered; }
         // The answer's lines: the echo's line end before them and the
@@ -88,7 +93,9 @@ public:
         QList<QByteArray> answerLines() const;
     };
     // Types one line (in the controller's code page) byte by byte, each
-    // byte in lock-step with its echo.
+    // byte in lock-step with its echo. A line that fails half typed is
+    // dropped in the controller with the stop byte, here and nowhere else,
+    // so the next command arrives whole.
     LineReply typeLine(const Token &token, const QByteArray &line, const LineOptions &options);
     // The stop byte, then the prompt: the controller is ready for a program.
     // Bytes waiting from before are dropped first, so an old prompt cannot
@@ -108,6 +115,13 @@ public:
     // Bytes that go out at once, whatever holds the token.
     void sendStop();
     void sendRaw(const QByteArray &bytes);
+    // The operator's break, or a stop during a listing: the exchange that
+    // holds the token ends at once
+    // with End::Interrupted, and every later wait under the same token as
+    // well, so nothing more of its lines goes out. Nothing when no exchange
+    // runs. The break's own stop byte drops what was half typed.
+    void interrupt();
+    bool interrupted() const { return m_interrupted; }
 
     // The screen's receive path; none in a bare session.
     void setScreenFeed(ScreenFeed *feed) { m_screen = feed; }
@@ -159,6 +173,8 @@ private:
     void beginReply(bool shown, ScreenLine line);
     void endReply();
     void tellCommand(const QByteArray &text, bool withCr);
+    LineReply typeBytes(const Token &token, const QByteArray &line, const LineOptions &options);
+    void dropHalfLine(bool shown);
 
     SerialLink &m_comm;
     StatusLine &m_status;
@@ -167,6 +183,7 @@ private:
     SessionObserver *m_observer = nullptr;
     Holder m_holder = Holder::None;
     bool m_shutdown = false;
+    bool m_interrupted = false; // until the token goes back
 
     // The reply state of the exchange that runs; private to the session.
     bool m_collecting = false;

@@ -166,6 +166,54 @@ private slots:
         QCOMPARE(client_.command("print 1"), "print 1" + answer({"1"}));
     }
 
+    // A UART receives while it sends: at a slow line speed the stop byte,
+    // or the break and its stop byte, ends a long answer where it is, not
+    // after its last byte.
+    void stopEndsALongAnswerAtSlowSpeed_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // what produces the long answer
+        QTest::addColumn<QByteArray>("stop");
+        QTest::addColumn<QByteArray>("after");   // what follows the cut answer
+        const QByteArray stop("\x03");
+        QTest::newRow("listing, stop byte") << QByteArray("list") << stop << QByteArray("\r\n>");
+        QTest::newRow("listing, break") << QByteArray("list") << (kBreak + stop) << QByteArray("\r\n>");
+        QTest::newRow("program, stop byte") << QByteArray("run") << stop << QByteArray("Break in line");
+        QTest::newRow("program, break") << QByteArray("run") << (kBreak + stop) << QByteArray("\r\n>");
+    }
+    void stopEndsALongAnswerAtSlowSpeed()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, stop);
+        QFETCH(QByteArray, after);
+        client_.close();
+        peer_.stop();
+        QVERIFY2(peer_.start({QStringLiteral("--baud"), QStringLiteral("4800")}), qPrintable(peer_.errorString()));
+        QVERIFY(client_.open(peer_.linkPath()));
+        // The listing: 60 lines, over a second at 4800 baud. The program
+        // prints until it is stopped.
+        QList<QByteArray> program;
+        if (command == "list") {
+            for (int n = 1; n <= 60; ++n)
+                program << QByteArray::number(n) + " print " + QByteArray::number(n);
+        } else {
+            program = kRunaway;
+        }
+        for (const QByteArray &line : program)
+            QCOMPARE(client_.command(line), line + answer({}));
+        QCOMPARE(client_.type(command), command);
+        QVERIFY(client_.write("\r"));
+        const QByteArray begun = client_.readUntil(command == "list" ? "2 print 2\r\n" : "\r\n2\r\n");
+        QVERIFY(begun.endsWith("2\r\n"));
+        QVERIFY(client_.write(stop));
+        const QByteArray rest = client_.readUntil("\r\n>");
+        QVERIFY2(rest.endsWith("\r\n>"), rest.right(80).constData());
+        QVERIFY2(rest.contains(after), rest.right(80).constData());
+        // Cut where the stop came: the end of the listing never went out.
+        QVERIFY2(!rest.contains("60 print 60"), rest.right(80).constData());
+        // And the controller is ready for the next command at once.
+        QCOMPARE(client_.command("print 7"), "print 7" + answer({"7"}));
+    }
+
     void survivesNoise()
     {
         // Noise as from a wrong baud rate: every byte value, CRs, stray stops

@@ -123,8 +123,14 @@ int main(int argc, char **argv)
                 break;
             }
         }
+        // Input that came while an answer went out, in the order it came;
+        // taking it may write again, and more may come meanwhile.
+        while (!session.hungUp() && !port.unplugged() && session.feedOverheard()) {
+        }
         if (session.busy() && !session.hungUp())
             session.runSlice();
+        while (!session.hungUp() && !port.unplugged() && session.feedOverheard()) {
+        }
     }
     port.hangup();
     return status;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -163,6 +164,7 @@ void Port::hangup()
     if (master_ >= 0)
         ::close(master_);
     slave_ = master_ = -1;
+    overheard_.clear(); // lost with the adapter
 }
 
 void Port::unplug(std::chrono::milliseconds away)
@@ -221,7 +223,41 @@ void Port::pace()
     const timespec t = now();
     const timespec start = before(lineFree_, t) ? t : lineFree_;
     lineFree_ = plusNanos(start, 10LL * kNanos / baud_);
-    sleepUntil(lineFree_);
+    listenUntil(lineFree_);
+}
+
+void Port::listenUntil(const timespec &deadline)
+{
+    while (!quitRequested() && master_ >= 0) {
+        const timespec left = between(now(), deadline);
+        if (left.tv_sec == 0 && left.tv_nsec == 0)
+            return;
+        pollfd p{master_, POLLIN, 0};
+        // A quit signal ends the wait, as it ends every other pause.
+        const int ready = ppoll(&p, 1, &left, &waitMask());
+        if (ready <= 0)
+            continue;
+        if (!(p.revents & POLLIN)) {
+            // Nothing to read but the line is in trouble: the main loop will
+            // find out; here only the pace is kept.
+            sleepUntil(deadline);
+            return;
+        }
+        char buffer[256];
+        const ssize_t n = receive(buffer, sizeof buffer);
+        if (n <= 0) {
+            sleepUntil(deadline);
+            return;
+        }
+        overheard_.append(buffer, size_t(n));
+        if (overhearing_)
+            overhearing_(overheard_);
+    }
+}
+
+std::string Port::takeOverheard()
+{
+    return std::exchange(overheard_, std::string());
 }
 
 void Port::send(std::string_view bytes)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -46,12 +47,23 @@ public:
     // Writes the bytes, paced at the baud rate when one is set. When the peer
     // stops reading, what does not fit within a short wait is dropped: a real
     // controller's UART does not queue output for an unplugged cable either.
+    // While a paced byte goes out the line is read as well, as a UART
+    // receives while it sends: what comes is kept for takeOverheard(), and
+    // the listener hears all that is kept so far at once.
     void send(std::string_view bytes);
+    void setOverhearing(std::function<void(std::string_view kept)> listener)
+    {
+        overhearing_ = std::move(listener);
+    }
+    bool overheard() const { return !overheard_.empty(); }
+    std::string takeOverheard();
 
 private:
     void removeLink();
     void writeOut(const char *bytes, size_t size);
     void pace();
+    // Until the deadline, reading what comes meanwhile.
+    void listenUntil(const timespec &deadline);
 
     int master_ = -1;
     int slave_ = -1;
@@ -64,4 +76,6 @@ private:
     bool unplugged_ = false;
     std::string replugLink_;
     timespec replugAt_{};
+    std::string overheard_;
+    std::function<void(std::string_view)> overhearing_;
 };

@@ -21,6 +21,24 @@ constexpr auto kSliceTime = std::chrono::milliseconds(10);
 Session::Session(Port &port, const Options &options)
     : port_(port), options_(options), basic_(*this)
 {
+    // The controller acts on the stop byte and the break as they arrive: a
+    // listing or a program's output ends there. What they do besides (the
+    // "Break in line", the prompt) follows once the answer is given up.
+    port_.setOverhearing([this](std::string_view kept) {
+        const std::string_view brk(reinterpret_cast<const char *>(kBreak), sizeof kBreak);
+        if (kept.find(char(kStop)) != std::string_view::npos || kept.find(brk) != std::string_view::npos)
+            cut_ = true;
+    });
+}
+
+bool Session::feedOverheard()
+{
+    if (!port_.overheard())
+        return false;
+    const std::string in = port_.takeOverheard();
+    cut_ = false;
+    feed(in.data(), in.size());
+    return true;
 }
 
 void Session::feed(const char *bytes, size_t size)
@@ -184,7 +202,7 @@ void Session::prompt()
 
 void Session::send(std::string_view bytes)
 {
-    if (!options_.faults.silent)
+    if (!options_.faults.silent && !cut_)
         port_.send(bytes);
 }
 

@@ -16,6 +16,9 @@ public:
     Session(Port &port, const Options &options);
 
     void feed(const char *bytes, size_t size);
+    // Takes what the port heard while it wrote an answer; true when there
+    // was something.
+    bool feedOverheard();
     // True while a program runs and wants its next slice.
     bool busy() const { return basic_.state() == Basic::State::Running; }
     void runSlice();
@@ -46,4 +49,7 @@ private:
     std::string held_;
     uint64_t heldFrom_ = 0;
     bool hungUp_ = false;
+    // A stop byte or a break came while an answer went out: the rest of the
+    // answer is not sent, until what came is taken.
+    bool cut_ = false;
 };
