@@ -99,8 +99,8 @@ void TestMainWindow::speedButtons()
 {
     Rig rig;
     struct B { const char *name; const char *tip; int left; };
-    const B buttons[] = {{"spRun", "Run <F9>", 0}, {"spCont", "Continue", 24}, {"spStop", "Стоп <F8>", 48},
-                         {"spNew", "New", 96}, {"spLoad", "Загрузка файла", 120}};
+    const B buttons[] = {{"spRun", "Пуск <F9>", 0}, {"spCont", "Продолжить", 24}, {"spStop", "Стоп <F8>", 48},
+                         {"spNew", "Новая программа", 96}, {"spLoad", "Загрузка файла", 120}};
     QCOMPARE(rig.ui().buttonPanel->size(), QSize(151, 22));
     for (const B &b : buttons) {
         auto *sp = rig.w().findChild<QToolButton *>(QString::fromLatin1(b.name));
@@ -122,7 +122,7 @@ void TestMainWindow::screenMenu()
     };
     QCOMPARE(captions(rig.ui().terminalMenu),
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
-                          "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "Сигнал BREAK", "-", "Быстрый вызов",
+                          "-", "Мониторинг", "-", "Стоп программы", "Пуск программы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
                           "Журнал сеанса..."}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();

@@ -353,7 +353,7 @@ void TestPortSettings::portErrorsNameDeviceAndPath_data()
     QTest::newRow("open, no device for the number") << QByteArray("[Comm]\r\nNom=200\r\n") << false
         << "Device \"COM200\" Open Error !!!\rNo device is assigned to this port number.";
     QTest::newRow("lost, range device") << QByteArray("[Comm]\r\nNom=34\r\n") << true
-                                        << "Device \"COM34\" (/dev/ttyUSB1) lost !!!\rInput/output error";
+                                        << "Связь с портом \"COM34\" (/dev/ttyUSB1) потеряна!\rInput/output error";
 }
 
 void TestPortSettings::portErrorsNameDeviceAndPath()
