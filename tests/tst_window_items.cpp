@@ -11,6 +11,7 @@
 #include "platform/lineparamsdialog.h"
 #include "platform/widgetdialogs.h"
 #include "port/portreconnect.h"
+#include "terminal/screen.h"
 #include "viewer/viewer.h"
 #include <QAction>
 #include <QApplication>
@@ -32,9 +33,18 @@
 using Lines = QList<QByteArray>;
 
 namespace {
+// A command of any of the window's menus, the quick-call list's included.
+QAction *menuItem(Rig &rig, const QString &name)
+{
+    QAction *a = rig.w().findChild<QAction *>(name);
+    if (!a)
+        qFatal("no menu item %s", qPrintable(name));
+    return a;
+}
+
 void trigger(Rig &rig, const char *item)
 {
-    rig.w().menuItem(QString::fromLatin1(item))->trigger();
+    menuItem(rig, QString::fromLatin1(item))->trigger();
 }
 } // namespace
 
@@ -176,7 +186,7 @@ void TestWindowItems::eachViewSelectsItsTab()
         if (step == "F1")
             rig.key(Qt::Key_F1);
         else
-            rig.w().menuItem(step)->trigger();
+            menuItem(rig, step)->trigger();
     }
     QCOMPARE(rig.ui().tabs->currentIndex(), tab);
     QWidget *w = shown == "quickList" ? static_cast<QWidget *>(rig.ui().quickList)
@@ -279,7 +289,7 @@ void TestWindowItems::menuStopAndRun()
     rig.w().menuItem(item)->trigger();
     QVERIFY(rig.settle());
     QCOMPARE(rig.fake().sent, byKey.fake().sent);
-    QCOMPARE(rig.fake().sent, item == "pmStop" ? QByteArray("\x03") : QByteArray("run"));
+    QCOMPARE(rig.fake().sent, item == "pmStop" ? QByteArray("\x03") : QByteArray("run\r"));
 }
 
 // Nothing uses the period: greyed out, and still so after an upload locked
