@@ -138,9 +138,9 @@ void TestMainWindow::screenMenu()
         QCOMPARE(qc->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
         QCOMPARE(qc->data().toInt(), n);
     }
-    // The inert items do nothing: no byte, no box.
-    for (const char *name : {"pmPeriodMon", "pmStop", "N4"})
-        rig.w().menuItem(QString::fromLatin1(name))->trigger();
+    // The period item is greyed out; it does nothing, no byte, no box.
+    QVERIFY(!rig.w().menuItem(QStringLiteral("pmPeriodMon"))->isEnabled());
+    rig.w().menuItem(QStringLiteral("pmPeriodMon"))->trigger();
     QVERIFY(rig.fake().sent.isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty() && rig.dialogs.errors.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "port/portcommands.h"
 #include "port/portnumberdialog.h"
 #include "terminal/statusbar.h"
+#include <QFileInfo>
 #include <QAction>
 #include <QLabel>
 #include <QFile>
@@ -89,8 +90,10 @@ void TestPortSettings::folderChosen()
     Rig rig(Rig::Options{.activate = false});
     rig.dialogs.folderAnswers << picked;
     rig.w().menuItem("pmSetDir")->trigger();
-    QCOMPARE(rig.dialogs.folderRequests,
-             QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.settings().folderChooserRoot});
+    // Opened at the folder in force, the program's own folder by default.
+    const QString inForce = rig.settings().programFolder;
+    const QString start = QFileInfo(inForce).isDir() ? inForce : rig.settings().folderChooserRoot;
+    QCOMPARE(rig.dialogs.folderRequests, QStringList{QStringLiteral("Выбор директории файлов *.bas|") + start});
     QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
 

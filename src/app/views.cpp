@@ -218,7 +218,6 @@ void Views::showTerminal()
 
 void Views::showTerminalMode()
 {
-    selectTab(0);
     // A view switched during an upload (the tab, Esc in the viewer) shows
     // the screen but leaves the upload's lock and captions in place.
     m_ui.commandLine->setEnabled(!m_busy);
