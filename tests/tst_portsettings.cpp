@@ -89,10 +89,10 @@ void TestPortSettings::folderChosen()
 
     Rig rig(Rig::Options{.activate = false});
     rig.dialogs.folderAnswers << picked;
-    rig.w().menuItem("pmSetDir")->trigger();
     // Opened at the folder in force, the program's own folder by default.
     const QString inForce = rig.settings().programFolder;
     const QString start = QFileInfo(inForce).isDir() ? inForce : rig.settings().folderChooserRoot;
+    rig.w().menuItem("pmSetDir")->trigger();
     QCOMPARE(rig.dialogs.folderRequests, QStringList{QStringLiteral("Выбор директории файлов *.bas|") + start});
     QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
