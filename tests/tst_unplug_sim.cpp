@@ -86,7 +86,7 @@ void TestUnplugSim::reconnectAfterUnplug()
     QVERIFY(!reconnect.waiting());
     // One report of the loss, no more boxes.
     QCOMPARE(rig.dialogs.errors.size(), 1);
-    QVERIFY(rig.dialogs.errors.first().startsWith(QStringLiteral("Device \"COM2\"")));
+    QVERIFY(rig.dialogs.errors.first().startsWith(QStringLiteral("Связь с портом \"COM2\"")));
     QVERIFY(rig.dialogs.messages.isEmpty());
 
     // The controller kept the half-typed "PR": the operator's stop byte
