@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -77,7 +78,8 @@ void TestBrowser::looksAsDesigned()
     QVERIFY(!(v->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(v->nameCaption->text(), QStringLiteral("Переменная: "));
     QCOMPARE(v->formatCaption->text(), QStringLiteral("Вид: "));
-    QVERIFY(v->formatBox->isEditable());
+    QVERIFY(!v->formatBox->isEditable()); // a choice, not free text
+    QCOMPARE(v->okButton->text(), QStringLiteral("OK"));
     QCOMPARE(v->formatBox->count(), 3);
     QCOMPARE((QStringList{v->formatBox->itemText(0), v->formatBox->itemText(1), v->formatBox->itemText(2)}),
              (QStringList{"Dec", "Hex", "Bin"}));
@@ -86,6 +88,7 @@ void TestBrowser::looksAsDesigned()
     QVERIFY(b.addButton->fontMetrics().horizontalAdvance(b.addButton->text()) + 8 <= b.addButton->width());
     QVERIFY(v->nameCaption->geometry().right() < v->nameLabel->x());
     QVERIFY(v->formatCaption->geometry().right() < v->formatBox->x());
+    QVERIFY(QRect(QPoint(), v->size()).contains(v->okButton->geometry()));
 }
 
 void TestBrowser::waysIn_data()
@@ -257,12 +260,12 @@ void TestBrowser::formatBoxText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<VarFormat>("format");
-    // The entry is Hex before; text naming no format keeps it.
+    // The entry is Hex before. The box is a choice: text cannot be typed
+    // into it, so a word naming no format never reaches it.
     QTest::newRow("picked Dec") << "Dec" << VarFormat::Dec;
-    QTest::newRow("typed bin") << "bin" << VarFormat::Bin;
-    QTest::newRow("typed HEX") << "HEX" << VarFormat::Hex;
-    QTest::newRow("other text keeps") << "Oct" << VarFormat::Hex;
-    QTest::newRow("empty keeps") << "" << VarFormat::Hex;
+    QTest::newRow("picked Bin") << "Bin" << VarFormat::Bin;
+    QTest::newRow("picked Hex") << "Hex" << VarFormat::Hex;
+    QTest::newRow("typed text is no choice") << "Oct" << VarFormat::Hex;
 }
 
 void TestBrowser::formatBoxText()

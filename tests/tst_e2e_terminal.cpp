@@ -87,7 +87,12 @@ void TestE2eTerminal::vanishedPortIsReported()
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян").arg(port));
     QVERIFY(!rig.ctx().port.Active());
     QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.errors.size(), 1, 5000);
-    QVERIFY(rig.dialogs.errors[0].startsWith(QStringLiteral("Device \"COM2\"")));
+    // In Russian, with the reason of the loss itself, not the system's text
+    // of a later call.
+    const QString box = rig.dialogs.errors[0];
+    QVERIFY2(box.startsWith(QStringLiteral("Связь с портом \"COM2\"")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("\rУстройство ")), qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("temporarily")), qPrintable(box));
     QVERIFY(!rig.session().busy());
     // The terminal goes on: a send now says the port is closed.
     rig.enter(QStringLiteral("print 2"));

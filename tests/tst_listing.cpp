@@ -175,25 +175,27 @@ void TestListing::listingThatDidNotComplete_data()
 {
     QTest::addColumn<QString>("controller");
     QTest::addColumn<QString>("status"); // "%port": the port's name
-    QTest::addColumn<QStringList>("screen");
     QTest::addColumn<int>("timeouts"); // reply periods that ran out
 
-    // Silent at "l": the stop byte that drops it waits a period for its prompt too.
-    QTest::newRow("silent") << "silent" << kNoAnswer << QStringList{} << 2;
-    QTest::newRow("echo, then nothing") << "no prompt" << kNoAnswer << QStringList{} << 1;
-    QTest::newRow("falls silent in the listing") << "stops" << kNoAnswer << QStringList{"10 A=1"} << 1;
-    QTest::newRow("port closed") << "closed" << "Com порт %port не открыт" << QStringList{} << 0;
+    // Each leaves the screen as it was: half a listing is no picture of
+    // the program, and the earlier lines are worth keeping. Silent at "l":
+    // the stop byte that drops it waits a period for its prompt too.
+    QTest::newRow("silent") << "silent" << kNoAnswer << 2;
+    QTest::newRow("echo, then nothing") << "no prompt" << kNoAnswer << 1;
+    QTest::newRow("falls silent in the listing") << "stops" << kNoAnswer << 1;
+    QTest::newRow("port closed") << "closed" << "Com порт %port не открыт" << 0;
 }
 
 void TestListing::listingThatDidNotComplete()
 {
     QFETCH(QString, controller);
     QFETCH(QString, status);
-    QFETCH(QStringList, screen);
     QFETCH(int, timeouts);
     Rig rig;
     rig.enter(QStringLiteral("print 1"));
     QVERIFY(rig.settle());
+    const QStringList before = rig.screen();
+    QVERIFY(!before.isEmpty());
     if (controller == "silent") {
         rig.fake().echo = false;
         rig.fake().answer = false;
@@ -214,7 +216,7 @@ void TestListing::listingThatDidNotComplete()
     // Each wait ended by one reply period without a byte, not by anything longer.
     QCOMPARE(rang.size(), timeouts);
     QCOMPARE(rig.status(), QString(status).replace("%port", rig.session().portText()));
-    QCOMPARE(rig.screen(), screen);
+    QCOMPARE(rig.screen(), before);
     QVERIFY(rig.dialogs.saveRequests.isEmpty());
     QVERIFY(!rig.session().busy());
 }

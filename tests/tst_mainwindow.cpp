@@ -99,8 +99,8 @@ void TestMainWindow::speedButtons()
 {
     Rig rig;
     struct B { const char *name; const char *tip; int left; };
-    const B buttons[] = {{"spRun", "Run <F9>", 0}, {"spCont", "Continue", 24}, {"spStop", "Стоп <F8>", 48},
-                         {"spNew", "New", 96}, {"spLoad", "Загрузка файла", 120}};
+    const B buttons[] = {{"spRun", "Пуск <F9>", 0}, {"spCont", "Продолжить", 24}, {"spStop", "Стоп <F8>", 48},
+                         {"spNew", "Новая программа", 96}, {"spLoad", "Загрузка файла", 120}};
     QCOMPARE(rig.ui().buttonPanel->size(), QSize(151, 22));
     for (const B &b : buttons) {
         auto *sp = rig.w().findChild<QToolButton *>(QString::fromLatin1(b.name));
@@ -122,7 +122,7 @@ void TestMainWindow::screenMenu()
     };
     QCOMPARE(captions(rig.ui().terminalMenu),
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
-                          "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "Сигнал BREAK", "-", "Быстрый вызов",
+                          "-", "Мониторинг", "-", "Стоп программы", "Пуск программы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
                           "Журнал сеанса..."}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
@@ -138,9 +138,9 @@ void TestMainWindow::screenMenu()
         QCOMPARE(qc->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
         QCOMPARE(qc->data().toInt(), n);
     }
-    // The inert items do nothing: no byte, no box.
-    for (const char *name : {"pmPeriodMon", "pmStop", "N4"})
-        rig.w().menuItem(QString::fromLatin1(name))->trigger();
+    // The period item is greyed out; it does nothing, no byte, no box.
+    QVERIFY(!rig.w().menuItem(QStringLiteral("pmPeriodMon"))->isEnabled());
+    rig.w().menuItem(QStringLiteral("pmPeriodMon"))->trigger();
     QVERIFY(rig.fake().sent.isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty() && rig.dialogs.errors.isEmpty());
 }

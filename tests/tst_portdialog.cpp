@@ -76,7 +76,7 @@ void TestPortDialog::looksAsDesigned()
     QVERIFY(dlg);
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->objectName(), QStringLiteral("FCommNom"));
-    QCOMPARE(dlg->windowTitle(), QStringLiteral("FCommNom"));
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Номер Comm порта"));
     QCOMPARE(dlg->size(), QSize(346, 113));
     QCOMPARE(dlg->portsCaption->text(), QStringLiteral("Доступные Comm порты"));
     QVERIFY(dlg->portsCaption->font().bold());
@@ -180,7 +180,7 @@ void TestPortDialog::listFollowsThePorts()
     QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 33}));
     present << "/dev/ttyS3";
     rig.w().menuItem("pmCommNom")->trigger();
-    QCOMPARE(shownTitles, (QStringList{QStringLiteral("FCommNom"), QStringLiteral("FCommNom")}));
+    QCOMPARE(shownTitles, (QStringList{QStringLiteral("Номер Comm порта"), QStringLiteral("Номер Comm порта")}));
     QCOMPARE(asked, 2);
     QCOMPARE(dialogOf(rig)->listedPorts(), (QList<int>{2, 4, 33}));
 

@@ -6,6 +6,7 @@
 #include "port/portcommands.h"
 #include "port/portnumberdialog.h"
 #include "terminal/statusbar.h"
+#include <QFileInfo>
 #include <QAction>
 #include <QLabel>
 #include <QFile>
@@ -88,9 +89,11 @@ void TestPortSettings::folderChosen()
 
     Rig rig(Rig::Options{.activate = false});
     rig.dialogs.folderAnswers << picked;
+    // Opened at the folder in force, the program's own folder by default.
+    const QString inForce = rig.settings().programFolder;
+    const QString start = QFileInfo(inForce).isDir() ? inForce : rig.settings().folderChooserRoot;
     rig.w().menuItem("pmSetDir")->trigger();
-    QCOMPARE(rig.dialogs.folderRequests,
-             QStringList{QStringLiteral("Выбор директории файлов *.bas|") + rig.settings().folderChooserRoot});
+    QCOMPARE(rig.dialogs.folderRequests, QStringList{QStringLiteral("Выбор директории файлов *.bas|") + start});
     QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
 
@@ -353,7 +356,7 @@ void TestPortSettings::portErrorsNameDeviceAndPath_data()
     QTest::newRow("open, no device for the number") << QByteArray("[Comm]\r\nNom=200\r\n") << false
         << "Device \"COM200\" Open Error !!!\rNo device is assigned to this port number.";
     QTest::newRow("lost, range device") << QByteArray("[Comm]\r\nNom=34\r\n") << true
-                                        << "Device \"COM34\" (/dev/ttyUSB1) lost !!!\rInput/output error";
+                                        << "Связь с портом \"COM34\" (/dev/ttyUSB1) потеряна!\rInput/output error";
 }
 
 void TestPortSettings::portErrorsNameDeviceAndPath()

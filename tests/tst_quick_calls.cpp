@@ -3,6 +3,7 @@
 #include "rig.h"
 #include "testfiles.h"
 #include "simpeer.h"
+#include "loader/quickcalls.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
@@ -155,7 +156,8 @@ void TestQuickCalls::addedEntryComesBackLastAfterRestart()
         rig.ui().tabs->setCurrentIndex(2);
         addEntry(rig, QStringLiteral("Новый"));
         QCOMPARE(listed(rig).value(2), QStringLiteral("Новый=") + added);
-        QCOMPARE(readFile(kbmPath(rig)), kbm); // additions wait for the close
+        // An addition reaches the file at once, at the end of the section.
+        QCOMPARE(readFile(kbmPath(rig)), kbm + "\xCD\xEE\xE2\xFB\xE9=" + QFile::encodeName(added) + "\r\n");
         QCOMPARE(openMenu(rig), (QStringList{"run", "Test", "Новый"}));
 
         rig.w().close();
@@ -221,7 +223,8 @@ void TestQuickCalls::nameRules_data()
     const QString noName = QStringLiteral("Не задано имя макроса");
     const QString same = QStringLiteral("Совпадение имен макросов");
     QTest::newRow("empty name") << QStringList{""} << true << QStringList{noName} << QStringList{};
-    QTest::newRow("blanks are a name") << QStringList{"  "} << true << QStringList{} << QStringList{"  "};
+    // Blanks at either end would not read back: refused with a status text.
+    QTest::newRow("blank inside a name") << QStringList{"a b"} << true << QStringList{} << QStringList{"a b"};
     QTest::newRow("same but for Latin letter case")
         << QStringList{"rUN"} << true << QStringList{same} << QStringList{};
     QTest::newRow("same Cyrillic name") << QStringList{"ПУСК"} << true << QStringList{same} << QStringList{};
@@ -252,7 +255,7 @@ void TestQuickCalls::nameRules()
     QCOMPARE(rig.dialogs.messages, messages);
     QCOMPARE(rig.dialogs.openRequests.size(), names.size() - messages.size());
     for (const OpenDialog &asked : std::as_const(rig.dialogs.openRequests))
-        QCOMPARE(asked.Title, QStringLiteral("Открытие файла для просмотра")); // as it was left
+        QCOMPARE(asked.Title, kQuickFileTitle); // its own, not the one left there
     QStringList expected{"Run=/bas/tools/run.bas", "ПУСК=/bas/go.bas"};
     for (const QString &name : added)
         expected << name + "=/bas/" + name + ".bas";

@@ -248,7 +248,7 @@ void TestSer2Net::serverRestartsInTheMiddle()
     QVERIFY(!rig.ctx().port.Active());
 
     QVERIFY2(b.server.restart(), qPrintable(b.server.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), kPortBack.arg(port), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kPortBack.arg(port)), qPrintable(rig.status()), 5000);
     QCOMPARE(rig.dialogs.errors.size(), 1);
 
     resume->trigger();

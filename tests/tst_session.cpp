@@ -23,6 +23,7 @@ private slots:
     void viewSwitchDuringUploadKeepsTheLock();
     void rejectedLinesAreReported();
     void directCommandOutputIsNoRejection();
+    void answeredDirectCommandsAreNamed();
 };
 
 enum class CloseBy { OperatorYes, OperatorNo, System, SystemDuringQuestion };
@@ -167,11 +168,36 @@ void TestSession::directCommandOutputIsNoRejection()
     rig.fake().replies["print 7"] = {"7"};
     const UploadResult result = rig.upload(Lines{"10 a=1", "print 7"});
     QVERIFY(result.done());
-    QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
+    // Named in the status bar and shown with its answer, but no box: the
+    // program itself went in whole.
+    QCOMPARE(rig.status(), QStringLiteral("Загрузка окончена: команд с ответом: 1. Первая: \"print 7\" - 7"));
     QVERIFY(rig.dialogs.messages.isEmpty());
-    // Kept in the result with its answer, for whoever reports it.
+    QCOMPARE(rig.screen().mid(rig.screen().size() - 2), (QStringList{"print 7", "7"}));
+    // Kept in the result with its answer.
     QCOMPARE(result.answered.size(), 1);
     QCOMPARE(result.answered[0].answer, QByteArray("7"));
+}
+
+// A program file with direct commands the controller refused: the result
+// no longer says it went well, names how many answered and the first, and
+// the screen shows each with its answer; rejected lines come first.
+void TestSession::answeredDirectCommandsAreNamed()
+{
+    Rig rig;
+    rig.w().receivePath().setCapacity(50);
+    rig.fake().replies["FOO"] = {"Unknown command: FOO"};
+    rig.fake().replies["PRINT ("] = {"Syntax error"};
+    rig.fake().replies["20 BAR"] = {"Unknown command: BAR"};
+    const UploadResult result = rig.upload(Lines{"10 a=1", "foo", "20 bar", "print ("});
+    QVERIFY(result.done());
+    const QString report = QStringLiteral("Загрузка окончена: контроллер отверг строк: 1. Первая: \"20 bar\" - "
+                                          "Unknown command: BAR; команд с ответом: 2. Первая: \"foo\" - "
+                                          "Unknown command: FOO");
+    QCOMPARE(rig.status(), report);
+    QCOMPARE(rig.dialogs.messages, QStringList{report});
+    const QStringList shown{"20 bar", "Unknown command: BAR", "foo", "Unknown command: FOO", "print (",
+                            "Syntax error"};
+    QCOMPARE(rig.screen().mid(rig.screen().size() - shown.size()), shown);
 }
 
 QTEST_MAIN(TestSession)

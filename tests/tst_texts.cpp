@@ -73,7 +73,7 @@ void TestTexts::openDialogInRussianWithFiltersAsWritten()
     QTemporaryDir dir;
     WidgetDialogs dialogs;
     OpenDialog op{QStringLiteral("Загрузка файла"),
-                  QStringLiteral("Файла Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm"),
+                  QStringLiteral("Файлы Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm"),
                   dir.path(), QString()};
     QStringList filters;
     QStringList patterns;
@@ -98,7 +98,7 @@ void TestTexts::openDialogInRussianWithFiltersAsWritten()
         dlg->reject();
     });
     QVERIFY(!dialogs.openFile(op));
-    QCOMPARE(filters, (QStringList{"Файла Basic программ [*.bas]", "Файлы быстрого вызова [*.kbm]"}));
+    QCOMPARE(filters, (QStringList{"Файлы Basic программ [*.bas]", "Файлы быстрого вызова [*.kbm]"}));
     // The patterns still select the files.
     QCOMPARE(patterns, QStringList{"*.bas"});
     QCOMPARE(lookIn, QStringLiteral("Перейти к:"));
@@ -117,8 +117,8 @@ void TestTexts::filterNamesShownOnce_data()
     // A name without its patterns gets them from Qt, all names alike.
     QTest::newRow("save a session log") << true << "Журнал сеанса|*.log|Все файлы|*"
                                         << QStringList{"Журнал сеанса (*.log)", "Все файлы (*)"};
-    QTest::newRow("open a program") << false << "Файла Basic программ [*.bas]|*.bas"
-                                    << QStringList{"Файла Basic программ [*.bas]"};
+    QTest::newRow("open a program") << false << "Файлы Basic программ [*.bas]|*.bas"
+                                    << QStringList{"Файлы Basic программ [*.bas]"};
     QTest::newRow("open, one name without") << false << "Программы [*.bas]|*.bas|Все файлы|*"
                                             << QStringList{"Программы [*.bas] (*.bas)", "Все файлы (*)"};
 }

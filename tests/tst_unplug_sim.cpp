@@ -67,14 +67,14 @@ void TestUnplugSim::reconnectAfterUnplug()
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян").arg(port));
     QVERIFY(!comm.Active());
     QVERIFY(reconnect.waiting());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), kWaitingForPort.arg(port), 3000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kWaitingForPort.arg(port)), qPrintable(rig.status()), 3000);
 
     // The wait is a timer: the process sleeps between attempts.
     const double cpuBefore = cpuMs();
     QElapsedTimer wall;
     wall.start();
     QVERIFY2(sim.waitForReplug(10000), qPrintable(sim.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), kPortBack.arg(port), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kPortBack.arg(port)), qPrintable(rig.status()), 5000);
     const double cpu = cpuMs() - cpuBefore;
     const double elapsed = double(wall.elapsed());
     qInfo("processor time while waiting for the port: %.0f ms in %.0f ms", cpu, elapsed);
@@ -86,7 +86,7 @@ void TestUnplugSim::reconnectAfterUnplug()
     QVERIFY(!reconnect.waiting());
     // One report of the loss, no more boxes.
     QCOMPARE(rig.dialogs.errors.size(), 1);
-    QVERIFY(rig.dialogs.errors.first().startsWith(QStringLiteral("Device \"COM2\"")));
+    QVERIFY(rig.dialogs.errors.first().startsWith(QStringLiteral("Связь с портом \"COM2\"")));
     QVERIFY(rig.dialogs.messages.isEmpty());
 
     // The controller kept the half-typed "PR": the operator's stop byte
@@ -131,7 +131,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     QVERIFY(resume->isEnabled());
 
     QVERIFY2(sim.waitForReplug(10000), qPrintable(sim.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.status(), kPortBack.arg(port), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kPortBack.arg(port)), qPrintable(rig.status()), 5000);
     QCOMPARE(rig.dialogs.errors.size(), 1);
 
     resume->trigger();

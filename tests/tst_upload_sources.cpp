@@ -73,6 +73,7 @@ private slots:
     void fileText();
     void binaryFileRefused_data();
     void binaryFileRefused();
+    void richTextFileRefused();
     void unreadableFile_data();
     void unreadableFile();
     void drop_data();
@@ -247,15 +248,19 @@ void TestUploadSources::drop_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("uploads");
+    QTest::addColumn<QString>("refusal"); // the status text when nothing went
 
-    QTest::newRow("lower case") << "prog.bas" << false << true;
-    QTest::newRow("capital extension") << "PROG.BAS" << false << true;
+    QTest::newRow("lower case") << "prog.bas" << false << true << "";
+    QTest::newRow("capital extension") << "PROG.BAS" << false << true << "";
     QTest::newRow("long path arrives whole") << QString(120, 'd') + "/" + QString(120, 'e') + "/" + QString(40, 'f') + ".bas"
-                                             << false << true;
-    QTest::newRow("further extension") << "prog.bas.txt" << false << false;
-    QTest::newRow("short extension") << "prog.ba" << false << false;
-    QTest::newRow("folder named like a program") << "dir.bas" << true << false;
-    QTest::newRow("no such file") << "gone.bas" << false << false;
+                                             << false << true << "";
+    QTest::newRow("further extension") << "prog.bas.txt" << false << false
+        << "Файл prog.bas.txt не загружен: загружаются только программы *.bas";
+    QTest::newRow("short extension") << "prog.ba" << false << false
+        << "Файл prog.ba не загружен: загружаются только программы *.bas";
+    QTest::newRow("folder named like a program") << "dir.bas" << true << false
+        << "dir.bas не загружен: это папка, а не файл программы";
+    QTest::newRow("no such file") << "gone.bas" << false << false << "Файл gone.bas не загружен: его нет";
 }
 
 void TestUploadSources::drop()
@@ -263,6 +268,7 @@ void TestUploadSources::drop()
     QFETCH(QString, name);
     QFETCH(bool, folder);
     QFETCH(bool, uploads);
+    QFETCH(QString, refusal);
     Rig rig;
     const QString path = rig.path(name);
     if (folder)
@@ -278,6 +284,8 @@ void TestUploadSources::drop()
     QCOMPARE(rig.fake().sent, uploads ? kSent : QByteArray());
     if (uploads)
         QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + path);
+    else
+        QCOMPARE(rig.status(), refusal);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.ui().screen->isVisible());
     QVERIFY(rig.ui().viewer->isHidden());
@@ -384,12 +392,32 @@ void TestUploadSources::clipboardFailure()
     QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
 }
 
+// A program saved by a word processor: its markup would go out line by
+// line. The box says what it is and where its text can be uploaded from.
+void TestUploadSources::richTextFileRefused()
+{
+    Rig rig;
+    const QString path = writeFile(rig.path("prog.bas"), "{\\rtf1\\ansi {\\b 10 a=1}\\par 20 b=2\\par}");
+    rig.dialogs.openAnswers << path;
+    rig.w().menuItem("pmLoadFile")->trigger();
+    QVERIFY(rig.fake().sent.isEmpty());
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    const QString box = rig.dialogs.messages[0];
+    QVERIFY2(box.contains(path) && box.contains("Rich Text") && box.contains(QStringLiteral("\"Просмотр\"")),
+             qPrintable(box));
+    QVERIFY(!rig.session().busy());
+    QVERIFY(!rig.w().menuItem("pmResume")->isEnabled());
+}
+
 void TestUploadSources::secondUploadRefused_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("speed button") << "button";
     QTest::newRow("dropped file") << "drop";
     QTest::newRow("clipboard") << "clipboard";
+    // The command line that owns F4 is off during an upload; the key still
+    // gets the button's answer.
+    QTest::newRow("F4") << "F4";
 }
 
 void TestUploadSources::secondUploadRefused()
@@ -417,6 +445,8 @@ void TestUploadSources::secondUploadRefused()
                     rig.ui().uploadButton->click();
                 else if (how == "drop")
                     rig.w().uploadSources().uploadDropped({second});
+                else if (how == "F4")
+                    QTest::keyClick(rig.ui().screen, Qt::Key_F4);
                 else
                     rig.w().uploadSources().uploadFromClipboard(); // its menu item is off by now
                 seen.status = rig.status();

@@ -70,22 +70,26 @@ void TestViewer::viewTransitions_data()
     QTest::newRow("dialog cancelled") << "view" << false << QStringList{""} << false << 0
         << kExpectTerminal << kExpectCommand << kBefore << true << true << "" << 1 << false;
     QTest::newRow("text kept, no dialog again") << "view esc tab1" << false << QStringList{prog}
-        << true << 1 << kExpectTerminal << kExpectCommand << "" << true << true << kProgramText
+        << true << 1 << kExpectTerminal << kExpectCommand << kBefore << true << true << kProgramText
         << 1 << true;
-    QTest::newRow("Esc before any help empties the status") << "view esc" << false
-        << QStringList{prog} << false << 0 << kExpectTerminal << kExpectCommand << "" << true
+    // Esc puts back the status of the moment the viewer was entered.
+    QTest::newRow("Esc before any help keeps the status") << "view esc" << false
+        << QStringList{prog} << false << 0 << kExpectTerminal << kExpectCommand << kBefore << true
         << true << kProgramText << 1 << false;
     QTest::newRow("help tab") << "tab4" << true << QStringList{} << true << 4 << kExpectHelp << ""
         << kEscNotice << false << false << "Help page\n" << 0 << false;
-    QTest::newRow("help tab, no help file") << "tab4" << false << QStringList{} << false << 4
-        << kExpectTerminal << kExpectCommand << kBefore << true << false << "" << 0 << false;
+    // Without the help file the status bar says so, and the terminal stays
+    // on its tab with its buttons.
+    const QString noHelp = QStringLiteral("Справка недоступна: нет файла %hlp");
+    QTest::newRow("help tab, no help file") << "tab4" << false << QStringList{} << false << 0
+        << kExpectTerminal << kExpectCommand << noHelp << true << true << "" << 0 << false;
     QTest::newRow("tab Терминал brings the buttons back") << "tab4 tab0" << false << QStringList{}
-        << false << 0 << kExpectTerminal << kExpectCommand << kBefore << true << true << "" << 0
+        << false << 0 << kExpectTerminal << kExpectCommand << noHelp << true << true << "" << 0
         << false;
-    QTest::newRow("F1") << "F1" << true << QStringList{} << true << 0 << kExpectHelp << ""
+    QTest::newRow("F1") << "F1" << true << QStringList{} << true << 4 << kExpectHelp << ""
         << kEscNotice << false << true << "Help page\n" << 0 << true;
     QTest::newRow("F1, no help file") << "F1" << false << QStringList{} << false << 0
-        << kExpectTerminal << kExpectCommand << kBefore << true << true << "" << 0 << false;
+        << kExpectTerminal << kExpectCommand << noHelp << true << true << "" << 0 << false;
     QTest::newRow("Esc leaves the help page") << "F1 esc" << true << QStringList{} << false << 0
         << kExpectTerminal << kExpectCommand << kBefore << false << true << "Help page\n" << 0
         << false;
@@ -134,7 +138,7 @@ void TestViewer::viewTransitions()
     QCOMPARE(ui.tabs->currentIndex(), tab);
     QCOMPARE(ui.screenCaption->text(), QString(label2).replace("%prog", prog));
     QCOMPARE(ui.commandCaption->text(), label1);
-    QCOMPARE(rig.status(), status);
+    QCOMPARE(rig.status(), QString(status).replace("%hlp", rig.ctx().paths.hlp));
     QCOMPARE(rig.w().menuItem("pmViev_LoadFile")->isVisible(), loadItem);
     QCOMPARE(ui.buttonPanel->isVisible(), buttons);
     QCOMPARE(ui.viewer->toPlainText(), text);

@@ -4,7 +4,11 @@
 #include "loader/uploadsources.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
+#include "viewer/viewer.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace viewertest;
 
@@ -40,6 +44,8 @@ private slots:
     void textRefused_data();
     void textRefused();
     void failedUploadReturnsToTheTerminal();
+    void helpPageNotUploadedWhenDeclined();
+    void clipboardTextNamedAsSuch();
     void secondUploadRefused();
 };
 
@@ -89,9 +95,12 @@ void TestViewerUpload::programBytesRoundTrip()
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
-    // A completed upload leaves the screen in place of the viewer and the tab.
+    // A completed upload ends on the terminal: the screen, its tab, and the
+    // speed buttons the viewer had switched off.
     QVERIFY(rig.ui().screen->isVisible());
-    QCOMPARE(rig.ui().tabs->currentIndex(), 1);
+    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
+    for (QToolButton *b : {rig.ui().runButton, rig.ui().contButton, rig.ui().uploadButton})
+        QVERIFY(b->isEnabled());
 }
 
 void TestViewerUpload::emptyViewerUploadsNothing()
@@ -110,12 +119,12 @@ void TestViewerUpload::emptyViewerUploadsNothing()
 void TestViewerUpload::uploadCaptionNamesTheViewersOwnFile_data()
 {
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QString>("file"); // named in the caption
+    QTest::addColumn<QString>("file"); // named in the caption; empty: the help page
     QTest::newRow("file chosen for viewing") << "view" << "prog.bas";
     // The file chosen last for an upload is not what the viewer holds.
-    QTest::newRow("file chosen for upload, help text in the viewer") << "upload tab4 esc view"
-                                                                     << "ostrelk.hlp";
-    QTest::newRow("help text in the viewer") << "tab4 esc view" << "ostrelk.hlp";
+    QTest::newRow("file chosen for upload, help text in the viewer") << "upload tab4 esc view" << "";
+    QTest::newRow("help text in the viewer") << "tab4 esc view" << "";
+    QTest::newRow("F1, then the viewer") << "F1 esc view" << "";
 }
 
 void TestViewerUpload::uploadCaptionNamesTheViewersOwnFile()
@@ -135,9 +144,17 @@ void TestViewerUpload::uploadCaptionNamesTheViewersOwnFile()
     }
     Captions seen;
     watchCaptions(rig, &seen);
+    // The help page goes only when the operator says so.
+    if (file.isEmpty())
+        rig.dialogs.questionAnswers << true;
     trigger(rig, "pmViev_LoadFile");
-    const QString named = rig.path(file);
-    QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + named);
+    if (file.isEmpty()) {
+        QCOMPARE(rig.dialogs.questions, QStringList{kUploadHelpQuestion});
+        QCOMPARE(seen.label2, QStringLiteral("Загрузка страницы справки"));
+    } else {
+        QVERIFY(rig.dialogs.questions.isEmpty());
+        QCOMPARE(seen.label2, QStringLiteral("Загрузка файла: ") + rig.path(file));
+    }
     QCOMPARE(seen.label1, QStringLiteral("Процесс загрузки"));
     QCOMPARE(rig.status(), kDone);
     QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminal);
@@ -186,6 +203,40 @@ void TestViewerUpload::failedUploadReturnsToTheTerminal()
     QCOMPARE(rig.ui().tabs->currentIndex(), 0);
     QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminal);
     QVERIFY(rig.ui().commandLine->isEnabled());
+}
+
+void TestViewerUpload::helpPageNotUploadedWhenDeclined()
+{
+    Rig rig;
+    writeFile(rig.ctx().paths.hlp, "10 REM HELP\r\n");
+    step(rig, "F1");
+    step(rig, "esc");
+    step(rig, "view");
+    trigger(rig, "pmViev_LoadFile"); // the scripted answer is "no"
+    QCOMPARE(rig.dialogs.questions, QStringList{kUploadHelpQuestion});
+    QVERIFY(rig.fake().sent.isEmpty());
+    QVERIFY(rig.ui().viewer->isVisible());
+    QCOMPARE(rig.ui().tabs->currentIndex(), 1);
+}
+
+// The viewer shows what an upload from the clipboard took; uploaded again
+// from the viewer it is named as the clipboard's, not as a file shown before.
+void TestViewerUpload::clipboardTextNamedAsSuch()
+{
+    Rig rig;
+    rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), kProgramFile);
+    trigger(rig, "pmVievFile");
+    step(rig, "tab0");
+    QGuiApplication::clipboard()->setText(QStringLiteral("10 A=2\n"));
+    trigger(rig, "N7");
+    QCOMPARE(rig.status(), kDone);
+    step(rig, "view");
+    QCOMPARE(rig.ui().viewer->toPlainText(), QStringLiteral("10 A=2\n"));
+    Captions seen;
+    watchCaptions(rig, &seen);
+    trigger(rig, "pmViev_LoadFile");
+    QCOMPARE(seen.label2, QStringLiteral("Загрузка из буфера обмена"));
+    QVERIFY(rig.dialogs.questions.isEmpty());
 }
 
 void TestViewerUpload::secondUploadRefused()

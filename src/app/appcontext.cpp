@@ -97,6 +97,6 @@ AppContext::AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs
 #else
     settings.folderChooserRoot = QDir::rootPath();
 #endif
-    openDialog.Filter = QStringLiteral("Файла Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
+    openDialog.Filter = QStringLiteral("Файлы Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
     port.setDialogs(&dialogs);
 }

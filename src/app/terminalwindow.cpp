@@ -60,7 +60,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
             [this] { return m_uploader->stop(); },
         });
     m_quick = std::make_unique<QuickCalls>(m_ctx.paths.kbm, *m_sources, d, m_ctx.openDialog, *m_views,
-                                           *m_views);
+                                           *m_views, *m_views);
     m_port = std::make_unique<PortCommands>(m_ctx.settings, m_ctx.port, d, m_ctx.openDialog, *m_views,
                                             *m_views, this, m_ctx.presentPorts);
     m_viewer = std::make_unique<Viewer>(*m_session, *m_sources, d, m_ctx.openDialog, *m_views, *m_views,
@@ -70,6 +70,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_keys = new WindowKeys(this, WindowKeyActions{
         [this] { return m_uploader->running(); },
         [this] { m_commandLine->stop(); },
+        [this, &d] { d.guard([this] { m_sources->uploadFromOpenDialog(); }); },
         [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
         [this, &d](int n) { d.guard([this, n] { m_quick->uploadQuickCall(n); }); },
         // From the terminal view only, the command line included, where the
@@ -162,6 +163,11 @@ void TerminalWindow::wire()
         openVariableBrowser();
     });
     onItem("pmResume", [this] { m_sources->resumeUpload(); });
+    onItem("pmStop", [cl] { cl->stop(); });
+    onItem("N4", [cl] { cl->sendRun(); });
+    // Nothing uses the period (the setting is still read and written): the
+    // item shows it is there but offers nothing.
+    menuItem(QStringLiteral("pmPeriodMon"))->setEnabled(false);
     onItem("pmLog", [this] {
         m_log->toggleLogging();
         // The item checks itself when chosen; a cancelled dialog starts nothing.

@@ -162,10 +162,10 @@ void TerminalWindow::buildControls()
     m_ui.buttonPanel->setFixedSize(151, 22);
     struct Button { QToolButton **slot; const char *name; const char *tip; QIcon icon; int left; };
     const Button buttons[] = {
-        {&m_ui.runButton, "spRun", "Run <F9>", icons::run(), 0},
-        {&m_ui.contButton, "spCont", "Continue", icons::cont(), 24},
+        {&m_ui.runButton, "spRun", "Пуск <F9>", icons::run(), 0},
+        {&m_ui.contButton, "spCont", "Продолжить", icons::cont(), 24},
         {&m_ui.stopButton, "spStop", "Стоп <F8>", icons::stop(), 48},
-        {&m_ui.newButton, "spNew", "New", icons::fresh(), 96},
+        {&m_ui.newButton, "spNew", "Новая программа", icons::fresh(), 96},
         {&m_ui.uploadButton, "spLoad", "Загрузка файла", icons::load(), 120},
     };
     for (const Button &b : buttons) {
@@ -204,7 +204,7 @@ void TerminalWindow::buildMenu()
     item(pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
     pm->addSeparator();
     item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop());
-    item(pm, "N4", QStringLiteral("Пуск програмы"), icons::run());
+    item(pm, "N4", QStringLiteral("Пуск программы"), icons::run());
     item(pm, "pmBreak", QStringLiteral("Сигнал BREAK"), icons::stop());
     pm->addSeparator();
     QMenu *quick = pm->addMenu(icons::quick(), QStringLiteral("Быстрый вызов"));

@@ -64,18 +64,21 @@ void Views::restoreCaptions()
 void Views::setViewerText(const QString &text)
 {
     setViewerPlainText(text);
+    m_viewerFromClipboard = true;
 }
 
 void Views::setViewerPlainText(const QString &text)
 {
     // Through the document: the edit would give the whole text the format
     // under its cursor, a heading of the help page for one.
+    m_viewerFromClipboard = false;
     m_ui.viewer->document()->setPlainText(text);
     m_ui.viewer->setTextCursor(QTextCursor(m_ui.viewer->document()));
 }
 
 void Views::setViewerRichText(const QByteArray &rtf)
 {
+    m_viewerFromClipboard = false;
     richtext::readRtf(rtf, m_ui.viewer->document());
     m_ui.viewer->setTextCursor(QTextCursor(m_ui.viewer->document()));
 }
@@ -112,8 +115,19 @@ void Views::popupViewerMenu()
     m_ui.viewerMenu->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
 }
 
+void Views::keepStatusForEsc()
+{
+    // Taken when the viewer is entered, from the terminal or the editor:
+    // what Esc goes back to. Switching between the viewer and the help
+    // page keeps it, and "<Esc> - выход" is never the text to go back to.
+    if (!m_ui.viewer->isVisibleTo(m_ui.window) && status() != kHelpStatus)
+        savedStatus = status();
+}
+
 void Views::showViewerMode()
 {
+    keepStatusForEsc();
+    selectTab(1);
     m_ui.buttonPanel->show();
     m_ui.screen->hide();
     m_ui.quickList->hide();
@@ -135,16 +149,16 @@ void Views::hideSpeedButtons()
 
 void Views::showHelpMode(HelpEntry from)
 {
+    // Before the viewer shows: whether it was up already decides the text
+    // Esc goes back to.
+    keepStatusForEsc();
+    selectTab(4);
     m_ui.commandLine->setEnabled(false);
     m_ui.screen->hide();
     m_ui.viewer->show();
     if (from == HelpEntry::Tab)
         m_ui.quickList->hide();
     setCaptions(kHelpCaption, QString());
-    // Shown again while the help page is up, the notice is not the text to
-    // go back to.
-    if (status() != kHelpStatus)
-        savedStatus = status();
     setStatus(kHelpStatus);
     m_ui.viewerUploadItem->setVisible(false);
     if (from == HelpEntry::CommandLine)
@@ -171,6 +185,18 @@ QString Views::screenTopLine() const
 void Views::removeScreenTopLine()
 {
     m_ui.screen->removeFirst();
+}
+
+QStringList Views::screenLines() const
+{
+    return m_ui.screen->lines();
+}
+
+void Views::restoreScreen(const QStringList &lines)
+{
+    m_ui.screen->clear();
+    m_ui.screen->addItems(lines);
+    m_ui.screen->scrollToBottom();
 }
 
 void Views::setWindowCaption(const QString &title)
@@ -210,6 +236,8 @@ void Views::showTerminalMode()
 
 void Views::showQuickEditorMode()
 {
+    // From the menu as from the tab: the tab row names the view shown.
+    selectTab(2);
     setCaptions(kQuickEditorCaption, kQuickNameCaption);
     m_ui.commandLine->hide();
     m_ui.screen->hide();

@@ -56,11 +56,14 @@ public:
     QString viewerText() const override;
     void setViewerPlainText(const QString &text) override;
     void setViewerRichText(const QByteArray &rtf) override;
+    bool viewerFromClipboard() const override { return m_viewerFromClipboard; }
 
     // ScreenLines
     void clearScreen() override;
     QString screenTopLine() const override;
     void removeScreenTopLine() override;
+    QStringList screenLines() const override;
+    void restoreScreen(const QStringList &lines) override;
     // SessionLogLook: a label of its own at the right of the status bar, so
     // the status texts never overwrite it; the menu item shows a check.
     void showSessionLog(const QString &path) override;
@@ -82,10 +85,12 @@ public:
     // Puts the command line's captions and geometry in place after a resize.
     void layoutCommandLine();
 
-    // The status text kept while the help page covers it.
+    // The status text from when the viewer (or the help page) was entered;
+    // Esc puts it back.
     QString savedStatus;
 
 private:
+    void keepStatusForEsc();
     void lockMenu();
     void unlockMenu();
     void focusCommandLine();
@@ -98,6 +103,7 @@ private:
     QTimer m_progressTimer;
     int m_progress = 0;
     QLabel *m_logLabel = nullptr;
+    bool m_viewerFromClipboard = false;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
 };

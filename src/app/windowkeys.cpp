@@ -32,6 +32,11 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *e)
             m_actions.stopUpload();
         return true;
     }
+    if (k->key() == Qt::Key_F4 && mods == Qt::NoModifier && m_actions.uploading && m_actions.uploading()) {
+        if (!k->isAutoRepeat() && m_actions.uploadFile)
+            m_actions.uploadFile();
+        return true;
+    }
     if (k->key() == Qt::Key_C && mods == Qt::AltModifier) {
         if (!k->isAutoRepeat() && m_actions.breakSequence)
             m_actions.breakSequence();

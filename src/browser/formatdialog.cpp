@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 namespace {
 QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
@@ -40,11 +41,15 @@ FormatDialog::FormatDialog(QListWidget &variableList, varformat::VarFormats &for
 
     formatBox = new QComboBox(this);
     formatBox->setObjectName(QStringLiteral("cbVidVar"));
-    formatBox->setEditable(true);
-    // What is typed chooses a format; it never becomes an item of its own.
-    formatBox->setInsertPolicy(QComboBox::NoInsert);
+    // A choice of the three: a typed word that names no format did nothing.
     formatBox->addItems(varformat::formatItems());
     formatBox->setGeometry(104, 44, 97, formatBox->sizeHint().height());
+
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btnOk"));
+    okButton->setDefault(true);
+    okButton->setGeometry(104, 84, 97, okButton->sizeHint().height());
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void FormatDialog::run(Dialogs &dialogs)

@@ -1,15 +1,16 @@
 #pragma once
 // The display-format dialog of the variable browser: shows the entry
 // selected in the browser's list and lets the operator choose Dec, Hex or
-// Bin for it. There is no cancel: whatever the box holds when the dialog
-// loses the focus or closes is the entry's format, applied from the next
-// refresh on. Created once with the browser and only hidden when closed.
+// Bin for it from a list (no free text), and OK closes it. There is no
+// cancel: whatever the box holds when the dialog loses the focus or closes
+// is the entry's format, applied from the next refresh on. Created once with the browser and only hidden when closed.
 #include "varformat.h"
 #include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class Dialogs;
 
 class FormatDialog : public QDialog
@@ -31,6 +32,7 @@ public:
     QLabel *nameLabel = nullptr;
     QLabel *formatCaption = nullptr;
     QComboBox *formatBox = nullptr;
+    QPushButton *okButton = nullptr;
 
 protected:
     bool event(QEvent *e) override;

@@ -29,8 +29,9 @@ bool isEnter(int key)
 } // namespace
 
 QuickCalls::QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs,
-                       OpenDialog &openDialog, WindowLook &look, QuickCallsView &view)
-    : m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_openDialog(openDialog), m_look(look), m_view(view)
+                       OpenDialog &openDialog, StatusLine &status, WindowLook &look, QuickCallsView &view)
+    : m_file(fileName), m_sources(sources), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status),
+      m_look(look), m_view(view)
 {
 }
 
@@ -46,13 +47,18 @@ bool QuickCalls::writeFile(QString *failure)
     // An installed copy keeps the file in the user's configuration folder,
     // made on the first write.
     if (!m_file.entries().isEmpty())
-        QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
+        makeFolder();
     const bool written = m_file.write(&reason);
     if (!written && failure)
         *failure = writeFailureText(reason);
     else if (!written)
         reportWriteFailure(reason);
     return written;
+}
+
+void QuickCalls::makeFolder() const
+{
+    QDir().mkpath(QFileInfo(m_file.path()).absolutePath());
 }
 
 QString QuickCalls::writeFailureText(const QString &reason) const
@@ -80,10 +86,22 @@ void QuickCalls::addEntry()
         m_dialogs.message(*refusal);
         return;
     }
-    // The open dialog as the operator left it: its last title and filter.
+    // Written back to the file and read at the next start, such a name
+    // would come back as another name and another path.
+    if (const auto unreadable = QuickFile::unreadableName(name)) {
+        m_status.setStatus(*unreadable);
+        return;
+    }
+    // The open dialog with its filter as the operator left it.
+    m_openDialog.Title = kQuickFileTitle;
     if (!m_dialogs.openFile(m_openDialog))
         return;
-    m_file.append(QuickEntry::make(name, m_openDialog.FileName));
+    makeFolder();
+    QString reason;
+    if (!m_file.add(QuickEntry::make(name, m_openDialog.FileName), &reason)) {
+        reportWriteFailure(reason);
+        return;
+    }
     showList();
 }
 

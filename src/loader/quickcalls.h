@@ -2,12 +2,15 @@
 // The quick-call list on the window: read when the window is created,
 // written back when it closes, edited in its own view (name box, list and
 // the list's menu), offered in the menu as ten items, each of which uploads
-// the file of its entry. A removal reaches the file at once.
+// the file of its entry. An addition and a removal reach the file at once.
 #include "loader/quickfile.h"
 #include <QString>
 #include <QStringList>
 
+inline const QString kQuickFileTitle = QStringLiteral("Выбор файла для быстрого вызова");
+
 class Dialogs;
+class StatusLine;
 class UploadSources;
 class WindowLook;
 struct OpenDialog;
@@ -34,7 +37,7 @@ class QuickCalls
 {
 public:
     QuickCalls(const QString &fileName, UploadSources &sources, Dialogs &dialogs, OpenDialog &openDialog,
-               WindowLook &look, QuickCallsView &view);
+               StatusLine &status, WindowLook &look, QuickCallsView &view);
 
     // When the window is created: the file into the list.
     void readFile();
@@ -42,7 +45,9 @@ public:
     // a box, or, given `failure`, only put there. False on failure.
     bool writeFile(QString *failure = nullptr);
 
-    // "Добавить": the name in the box, the file chosen in the open dialog.
+    // "Добавить": the name in the box, the file chosen in the open dialog;
+    // the file written at once. A name that would not read back the same
+    // is refused with a status text.
     void addEntry();
     // "Удалить": the selected entry, from the file at once.
     void removeSelected();
@@ -61,6 +66,7 @@ public:
 
 private:
     void showList();
+    void makeFolder() const;
     QString writeFailureText(const QString &reason) const;
     void reportWriteFailure(const QString &reason);
 
@@ -68,6 +74,7 @@ private:
     UploadSources &m_sources;
     Dialogs &m_dialogs;
     OpenDialog &m_openDialog;
+    StatusLine &m_status;
     WindowLook &m_look;
     QuickCallsView &m_view;
 };

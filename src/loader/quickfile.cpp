@@ -125,9 +125,33 @@ std::optional<QString> QuickFile::nameRefusal(const QByteArray &name) const
     return std::nullopt;
 }
 
+std::optional<QString> QuickFile::unreadableName(const QByteArray &name)
+{
+    if (name.contains('='))
+        return QStringLiteral("Имя быстрого вызова не может содержать \"=\"");
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!name.isEmpty() && (blank(name.front()) || blank(name.back())))
+        return QStringLiteral("Имя быстрого вызова не может начинаться или кончаться пробелом");
+    if (name.startsWith('['))
+        return QStringLiteral("Имя быстрого вызова не может начинаться с \"[\"");
+    return std::nullopt;
+}
+
 void QuickFile::append(const QuickEntry &entry)
 {
     m_entries.append(entry);
+}
+
+bool QuickFile::add(const QuickEntry &entry, QString *error)
+{
+    IniFile ini(m_path);
+    if (!wasRead(ini, error))
+        return false;
+    ini.writeString(kMacros, entry.name(), entry.path());
+    if (!ini.save(error))
+        return false;
+    m_entries.append(entry);
+    return true;
 }
 
 bool QuickFile::removeAt(qsizetype index, QString *error)

@@ -2,7 +2,7 @@
 // The quick-call list and its file: up to ten program files, each under a
 // name, kept in an INI file next to the program as the section [Macros] with
 // one key per entry. The list is read when the window is created and written
-// back when it closes; a removal reaches the file at once. Writes replace the
+// back when it closes; an addition and a removal reach the file at once. Writes replace the
 // whole file or leave it as it was, and a failed write never changes the list.
 #include <QByteArray>
 #include <QList>
@@ -59,8 +59,17 @@ public:
     // dialog comes next. Only names are compared, and Latin letters A-Z
     // match their other case; every other byte must be equal.
     std::optional<QString> nameRefusal(const QByteArray &name) const;
-    // Kept in memory until the list is written at close.
+    // Why a name would not come back the same from the file, or nullopt: an
+    // "=" would end the key there, a blank at either end is trimmed off, a
+    // "[" at the start reads as a section header.
+    static std::optional<QString> unreadableName(const QByteArray &name);
+    // Kept in memory until the list is written.
     void append(const QuickEntry &entry);
+    // "Добавить": sets the entry's key in the file at once and then adds it
+    // to the list, so a program killed later loses nothing. When the file
+    // cannot be read or written the list stays as it was and the system's
+    // reason is returned.
+    bool add(const QuickEntry &entry, QString *error = nullptr);
 
     // Removes the entry from the list and its key from the file at once.
     // When the file cannot be read or written the list keeps the entry and

@@ -2,6 +2,7 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "terminal/statusline.h"
+#include <QStringList>
 
 namespace {
 QString shown(const QByteArray &oem)
@@ -9,12 +10,25 @@ QString shown(const QByteArray &oem)
     return codepage::ansiToUnicode(codepage::oemToAnsi(oem));
 }
 
-QString rejectedText(const UploadResult &r)
+QString firstOf(const QList<AnsweredLine> &lines)
 {
-    const AnsweredLine &first = r.rejected.first();
-    return QStringLiteral("Загрузка окончена: контроллер отверг строк: %1. Первая: \"%2\" - %3")
-        .arg(r.rejected.size())
+    const AnsweredLine &first = lines.first();
+    return QStringLiteral("%1. Первая: \"%2\" - %3")
+        .arg(lines.size())
         .arg(shown(first.line), shown(first.answer.split('\r').first()));
+}
+
+// Lines the controller did not store, and direct commands it answered (an
+// error as often as not): both are named, the stored program alone is not
+// the whole story.
+QString answeredText(const UploadResult &r)
+{
+    QStringList parts;
+    if (!r.rejected.isEmpty())
+        parts << QStringLiteral("контроллер отверг строк: ") + firstOf(r.rejected);
+    if (!r.answered.isEmpty())
+        parts << QStringLiteral("команд с ответом: ") + firstOf(r.answered);
+    return QStringLiteral("Загрузка окончена: ") + parts.join(QStringLiteral("; "));
 }
 } // namespace
 
@@ -23,7 +37,8 @@ QString uploadStatusText(const UploadResult &r)
     QString text;
     switch (r.outcome) {
     case UploadResult::Outcome::Done:
-        return r.rejected.isEmpty() ? QStringLiteral("Загрузка успешно окончена") : rejectedText(r);
+        return r.rejected.isEmpty() && r.answered.isEmpty() ? QStringLiteral("Загрузка успешно окончена")
+                                                            : answeredText(r);
     case UploadResult::Outcome::Stopped:
         text = r.byBreak ? QStringLiteral("Загрузка прервана по Alt+C на строке %1 из %2")
                                .arg(r.sent + 1)
@@ -51,13 +66,17 @@ void reportUpload(const UploadResult &r, ControllerSession &session, StatusLine 
     session.tellUploadNote(text);
     if (r.windowClosing)
         return;
-    if (r.done() && !r.rejected.isEmpty()) {
+    if (r.done() && (!r.rejected.isEmpty() || !r.answered.isEmpty())) {
         // Shown as if typed, so the operator sees each line with its answer.
         QByteArray lines;
-        for (const AnsweredLine &a : r.rejected)
-            lines += a.line + "\r\n" + a.answer + "\r\n";
+        for (const QList<AnsweredLine> *list : {&r.rejected, &r.answered})
+            for (const AnsweredLine &a : *list)
+                lines += a.line + "\r\n" + a.answer + "\r\n";
         session.showAgain(lines);
-        dialogs.message(text);
+        // Lines the program lost are worth a box; answers to its direct
+        // commands (a "print" among them) are named in the status bar.
+        if (!r.rejected.isEmpty())
+            dialogs.message(text);
     }
     if (!r.done() && !failBox.isEmpty())
         dialogs.message(failBox);

@@ -13,7 +13,6 @@
 
 namespace {
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
-const QString kFromClipboard = QStringLiteral("Загрузка из буфера обмена");
 const QString kLoadingCaption = QStringLiteral("Процесс загрузки");
 const QString kOpenTitle = QStringLiteral("Открытие файла для загрузки");
 const QString kNoText = QStringLiteral("В буфере нет подходящего текста");
@@ -31,6 +30,16 @@ bool hasProgramExtension(const QString &path)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + ('a' - 'A'));
     return ext == QLatin1String(".bas");
+}
+// Why a dropped name was not uploaded, for the status bar.
+QString dropRefusal(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!hasProgramExtension(path))
+        return QStringLiteral("Файл %1 не загружен: загружаются только программы *.bas").arg(info.fileName());
+    if (info.isDir())
+        return QStringLiteral("%1 не загружен: это папка, а не файл программы").arg(info.fileName());
+    return QStringLiteral("Файл %1 не загружен: его нет").arg(info.fileName());
 }
 } // namespace
 
@@ -62,6 +71,15 @@ std::optional<QByteArray> UploadSources::readProgram(const QString &path)
     QByteArray text;
     if (!programtext::readFile(path, &text, &reason)) {
         m_dialogs.message(QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason));
+        return std::nullopt;
+    }
+    // A Rich Text file would go out as its markup, line by line, and the
+    // controller would answer every one of them with an error.
+    if (text.startsWith("{\\rtf")) {
+        m_dialogs.message(QStringLiteral("Файл %1 - документ Rich Text (RTF), а не текст программы.\n"
+                                         "Откройте его в \"Просмотр\": там виден его текст, и оттуда его можно "
+                                         "загрузить.\nНичего не отправлено.")
+                              .arg(path));
         return std::nullopt;
     }
     // A binary file would go out as a few bytes up to its first zero and
@@ -140,6 +158,8 @@ void UploadSources::uploadDropped(const QStringList &files)
     // A folder named like a program does not count as one.
     if (hasProgramExtension(name) && QFileInfo(name).isFile())
         uploadFile(name, kUploadInterrupted);
+    else if (!name.isEmpty())
+        m_status.setStatus(dropRefusal(name));
     m_look.showTerminal();
 }
 

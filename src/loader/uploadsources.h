@@ -54,5 +54,6 @@ private:
     WindowLook &m_look;
 };
 
+inline const QString kFromClipboard = QStringLiteral("Загрузка из буфера обмена");
 inline const QString kUploadEndedEarly = QStringLiteral("Загрузка закончена досрочно");
 inline const QString kUploadInterrupted = QStringLiteral("Загрузка прервана досрочно");

@@ -167,7 +167,7 @@ void SerialLink::onReadyRead()
 void SerialLink::onLost(const QString &reason)
 {
     emit activeChanged(false);
-    reportReceiveError(QStringLiteral("Device %1 lost !!!\r%2").arg(portLabel(), reason));
+    reportReceiveError(QStringLiteral("Связь с портом %1 потеряна!\r%2").arg(portLabel(), reason));
 }
 
 void SerialLink::reportReceiveError(const QString &text)

@@ -43,7 +43,7 @@ public:
     virtual void error(const QString &text) = 0;
     // Shows the open dialog; on a choice stores it in op.FileName and returns true.
     virtual bool openFile(OpenDialog &op) = 0;
-    // A folder under root, or nothing when cancelled.
+    // A folder, the chooser opened at `root`; nothing when cancelled.
     virtual std::optional<QString> chooseFolder(const QString &instruction, const QString &root) = 0;
     // The line-parameter dialog of a port; true when confirmed (s updated).
     virtual bool editLineSettings(const QString &portName, LineSettings &s) = 0;

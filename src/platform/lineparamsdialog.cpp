@@ -1,9 +1,11 @@
 #include "lineparamsdialog.h"
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -113,8 +115,13 @@ LineParamsDialog::LineParamsDialog(const QString &portName, const LineSettings &
     connect(edtBaudRate, &QComboBox::currentTextChanged, this, &LineParamsDialog::checkRate);
     connect(edtFlow, &QComboBox::currentIndexChanged, this, &LineParamsDialog::checkRts);
 
+    lblRateHint = new QLabel(kRateHint, this);
+    lblRateHint->setObjectName(QStringLiteral("lblRateHint"));
+    lblRateHint->setWordWrap(true);
+
     auto *top = new QVBoxLayout(this);
     top->addLayout(form);
+    top->addWidget(lblRateHint);
     top->addWidget(buttons);
     checkRate();
     checkRts();
@@ -127,8 +134,19 @@ void LineParamsDialog::checkRts()
 
 void LineParamsDialog::checkRate()
 {
-    // A rate that is no positive number cannot be confirmed.
-    btnOk->setEnabled(rateOf(edtBaudRate->currentText()).has_value());
+    // A rate that is no positive number cannot be confirmed, and the
+    // dialog says so rather than leave a dead OK button.
+    const bool valid = rateOf(edtBaudRate->currentText()).has_value();
+    btnOk->setEnabled(valid);
+    btnOk->setToolTip(valid ? QString() : kRateHint);
+    if (lblRateHint->isHidden() == valid)
+        return;
+    lblRateHint->setVisible(!valid);
+    // A dialog on the screen keeps its size: it grows to show the text.
+    if (isVisible() && !valid) {
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
+    }
 }
 
 LineSettings LineParamsDialog::settings() const

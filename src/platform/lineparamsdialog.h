@@ -7,7 +7,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
+
+inline const QString kRateHint =
+    QStringLiteral("OK недоступна: скорость - целое число бит в секунду больше нуля");
 
 class LineParamsDialog : public QDialog
 {
@@ -28,6 +32,7 @@ public:
     QComboBox *edtFlow = nullptr;
     QCheckBox *chkDtr = nullptr;
     QCheckBox *chkRts = nullptr; // disabled under hardware flow control, which drives RTS
+    QLabel *lblRateHint = nullptr; // why OK is off, while the rate is no rate
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
 

@@ -185,7 +185,7 @@ void NetSerialDevice::onDisconnected()
     if (!m_open)
         return;
     const QString reason = m_socket.error() == QAbstractSocket::UnknownSocketError
-                               ? QStringLiteral("The server closed the connection")
+                               ? QStringLiteral("Сервер закрыл соединение")
                                : m_socket.errorString();
     m_open = false;
     m_socket.abort();

@@ -212,7 +212,11 @@ void QtSerialDevice::onError(QSerialPort::SerialPortError error)
     // is gone, and the port is closed so it stops waking the event loop.
     const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
     if (gone && m_port.isOpen()) {
-        const QString reason = m_port.errorString();
+        // Said by the kind of the failure: the system's text is that of the
+        // last call, often a later read's "Resource temporarily unavailable".
+        const QString reason = error == QSerialPort::ResourceError
+                                   ? QStringLiteral("Устройство пропало: отключено или закрыто")
+                                   : QStringLiteral("Устройство перестало отвечать на чтение");
         m_port.close();
         m_port.clearError();
         emit lost(reason);

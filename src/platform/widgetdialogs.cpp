@@ -2,6 +2,7 @@
 #include "lineparamsdialog.h"
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -82,13 +83,52 @@ bool WidgetDialogs::editLineSettings(const QString &portName, LineSettings &s)
     return true;
 }
 
+namespace {
+// A letter alone chooses its button. Told by the text the key typed, not by
+// its key code: the code of a Cyrillic letter depends on how the keyboard
+// map was set up, the text does not. The buttons pass such keys on to the box.
+class LetterAnswers : public QObject
+{
+public:
+    LetterAnswers(QWidget &box, QList<std::pair<QChar, QAbstractButton *>> answers)
+        : m_answers(std::move(answers))
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier) || k->text().size() != 1)
+            return false;
+        const QChar typed = k->text().front().toLower();
+        for (const auto &[letter, button] : m_answers) {
+            if (typed == letter) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<std::pair<QChar, QAbstractButton *>> m_answers;
+};
+} // namespace
+
 bool WidgetDialogs::question(const QString &text)
 {
     QMessageBox box(QMessageBox::Question, kAppTitle, text, QMessageBox::Yes | QMessageBox::No,
                     m_parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    QAbstractButton *yes = box.button(QMessageBox::Yes);
+    QAbstractButton *no = box.button(QMessageBox::No);
+    yes->setText(QStringLiteral("&Да"));
+    no->setText(QStringLiteral("&Нет"));
     box.setDefaultButton(QMessageBox::No);
+    LetterAnswers letters(box, {{QChar(u'д'), yes}, {QChar(u'н'), no}});
     return box.exec() == QMessageBox::Yes;
 }
 

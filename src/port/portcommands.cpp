@@ -1,4 +1,5 @@
 #include "portcommands.h"
+#include <QFileInfo>
 #include "portreconnect.h"
 #include "portnumberdialog.h"
 #include "platform/comm.h"
@@ -95,8 +96,11 @@ QString dirBasOfFolder(QString folder)
 
 void PortCommands::chooseProgramFolder()
 {
-    const auto folder =
-        m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), m_settings.folderChooserRoot);
+    // Opened at the folder in force, where the operator most likely picks
+    // a neighbour; at the top of the tree while there is none.
+    const QString inForce = m_settings.programFolder;
+    const QString start = !inForce.isEmpty() && QFileInfo(inForce).isDir() ? inForce : m_settings.folderChooserRoot;
+    const auto folder = m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), start);
     if (!folder)
         return;
     m_settings.programFolder = dirBasOfFolder(*folder);

@@ -29,7 +29,7 @@ PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLin
       m_portFacts(std::move(portFacts))
 {
     setObjectName(QStringLiteral("FCommNom"));
-    setWindowTitle(QStringLiteral("FCommNom"));
+    setWindowTitle(QStringLiteral("Номер Comm порта"));
     setFont(dialogFont(11));
     setGeometry(262, 219, 346, 113);
 

@@ -27,6 +27,8 @@ void PortReconnect::portLost()
 {
     m_port = m_comm.ComPortNo();
     m_told = false;
+    m_atLoss = m_status.status();
+    m_kept.clear();
     m_timer.start();
 }
 
@@ -42,6 +44,8 @@ void PortReconnect::retry()
         stop();
         return;
     }
+    if (!m_told && m_status.status() != m_atLoss)
+        m_kept = m_status.status();
     m_attempting = true;
     try {
         m_comm.setActive(true);
@@ -51,12 +55,17 @@ void PortReconnect::retry()
     m_attempting = false;
     if (m_comm.Active()) {
         stop();
-        m_status.setStatus(kPortBack.arg(portText()));
+        m_status.setStatus(withKept(kPortBack.arg(portText())));
         return;
     }
     // Said once, after the loss has been reported, so that it stays.
     if (!m_told) {
         m_told = true;
-        m_status.setStatus(kWaitingForPort.arg(portText()));
+        m_status.setStatus(withKept(kWaitingForPort.arg(portText())));
     }
+}
+
+QString PortReconnect::withKept(const QString &text) const
+{
+    return m_kept.isEmpty() ? text : QStringLiteral("%1 | %2").arg(text, m_kept);
 }

@@ -34,8 +34,16 @@ private:
     StatusLine &m_status;
     QTimer m_timer;
     quint16 m_port = 0;
+    // Shown in the status bar with the port's own text.
+    QString withKept(const QString &text) const;
+
     bool m_attempting = false;
     bool m_told = false;
+    // The status text when the loss was reported, and what was said after
+    // it (an upload that the loss ended, with the lines it left): that stays
+    // in sight next to the port's texts.
+    QString m_atLoss;
+    QString m_kept;
 };
 
 inline const QString kWaitingForPort = QStringLiteral("Ожидание Com порта %1...");

@@ -51,13 +51,23 @@ std::optional<QByteArray> ProgramListing::list()
     const auto token = m_session.take(ControllerSession::Holder::Listing);
     if (!token)
         return std::nullopt;
+    // A listing that fails half-way is no picture of the program: the
+    // screen goes back to what it showed before.
+    const QStringList before = m_screen.screenLines();
     m_screen.clearScreen();
     auto echo = qScopeGuard([this] { dropEchoLine(); });
+    auto failed = [&](ControllerSession::End end) {
+        echo.dismiss();
+        if (end == ControllerSession::End::Shutdown)
+            return;
+        m_screen.restoreScreen(before);
+        m_status.setStatus(m_session.endText(end));
+    };
     // Typed with the echo shown; the CR goes out below, with a wait that
     // lasts as long as the controller keeps sending.
     const auto typed = m_session.typeLine(token, kList, {.endWithCr = false});
     if (!typed.ok()) {
-        m_status.setStatus(m_session.endText(typed.end));
+        failed(typed.end);
         return std::nullopt;
     }
     // Its answer is still shown, but may be that of some other command, and
@@ -67,8 +77,7 @@ std::optional<QByteArray> ProgramListing::list()
     const auto listing = m_session.readUntilPrompt(token, QByteArrayLiteral("\r"));
     if (listing.ok())
         return typed.echoMatches ? std::optional(programOf(listing.received)) : std::nullopt;
-    if (listing.end != ControllerSession::End::Shutdown)
-        m_status.setStatus(m_session.endText(listing.end));
+    failed(listing.end);
     return std::nullopt;
 }
 

@@ -125,10 +125,20 @@ void Viewer::uploadViewerText()
                               .arg(int(badByte->byte), 2, 16, QLatin1Char('0')));
         return;
     }
-    const UploadResult result = m_sources.uploadText(programtext::withoutEndMarks(*oem),
-                                                     UploadSources::fileCaption(m_source),
-                                                     kUploadInterrupted);
-    if (!result.done() && !result.windowClosing && result.outcome != UploadResult::Outcome::Refused)
+    // The help page is text for the operator, not a program: typed into the
+    // controller it would be answered line by line with errors.
+    const bool clipboard = m_window.viewerFromClipboard();
+    const bool help = !clipboard && !m_source.isEmpty() && m_source == m_helpPath;
+    if (help && !m_dialogs.question(kUploadHelpQuestion))
+        return;
+    const QString caption = clipboard ? kFromClipboard
+                            : help    ? kHelpUploadCaption
+                                      : UploadSources::fileCaption(m_source);
+    const UploadResult result =
+        m_sources.uploadText(programtext::withoutEndMarks(*oem), caption, kUploadInterrupted);
+    // The upload ends on the screen: the tab row and the speed buttons say
+    // so too, whatever came of it.
+    if (!result.windowClosing && result.outcome != UploadResult::Outcome::Refused)
         m_look.showTerminal();
 }
 
@@ -144,12 +154,19 @@ bool Viewer::keyReleased(int key)
 void Viewer::showHelpFromTab()
 {
     m_window.hideSpeedButtons();
-    showHelp(HelpEntry::Tab);
+    if (showHelp(HelpEntry::Tab))
+        return;
+    // A tab that showed nothing would leave the view it came from under
+    // the wrong tab; the status bar says what is missing.
+    m_look.showTerminal();
+    if (!QFileInfo(m_helpPath).isFile())
+        m_status.setStatus(kNoHelpFile.arg(m_helpPath));
 }
 
 void Viewer::showHelpFromCommandLine()
 {
-    showHelp(HelpEntry::CommandLine);
+    if (!showHelp(HelpEntry::CommandLine) && !QFileInfo(m_helpPath).isFile())
+        m_status.setStatus(kNoHelpFile.arg(m_helpPath));
 }
 
 bool Viewer::showHelp(HelpEntry from)

@@ -61,3 +61,7 @@ private:
 
 inline const QString kViewTitle = QStringLiteral("Открытие файла для просмотра");
 inline const QString kViewingCaption = QStringLiteral("Просмотр файла ");
+inline const QString kNoHelpFile = QStringLiteral("Справка недоступна: нет файла %1");
+inline const QString kHelpUploadCaption = QStringLiteral("Загрузка страницы справки");
+inline const QString kUploadHelpQuestion =
+    QStringLiteral("В просмотре - страница справки, а не программа. Загрузить её в контроллер?");

@@ -3,6 +3,7 @@
 // The window's view owner implements these; nothing here holds a widget.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Where the help page was asked for: its tab, or F1 in the command line.
 enum class HelpEntry { Tab, CommandLine };
@@ -12,6 +13,7 @@ class ViewerWindow
 public:
     virtual ~ViewerWindow() = default;
 
+    // Each view selects its own tab, however it was entered.
     // The viewer in place of the screen; the command line stays in sight but
     // locked, of the speed buttons only the stop button works, and the
     // viewer menu offers "Загрузить".
@@ -23,7 +25,7 @@ public:
     virtual void showHelpMode(HelpEntry from) = 0;
     virtual void hideSpeedButtons() = 0;
     // Esc in the viewer: the terminal view on its first tab, the status text
-    // from before the help page.
+    // from when the viewer or the help page was entered.
     virtual void leaveViewer() = 0;
     // Selecting a tab from code runs none of the tabs' commands.
     virtual void selectTab(int index) = 0;
@@ -39,10 +41,12 @@ public:
     virtual QString viewerText() const = 0;
     virtual void setViewerPlainText(const QString &text) = 0;
     virtual void setViewerRichText(const QByteArray &rtf) = 0;
+    // The text came from the clipboard (an upload from it), from no file.
+    virtual bool viewerFromClipboard() const = 0;
 };
 
 // The terminal screen as the listing needs it: emptied before, the echoed
-// command taken off the top after.
+// command taken off the top after, put back as it was when the listing fails.
 class ScreenLines
 {
 public:
@@ -51,4 +55,7 @@ public:
     // Empty when the screen is.
     virtual QString screenTopLine() const = 0;
     virtual void removeScreenTopLine() = 0;
+    // What the screen shows, to put back when a listing fails half-way.
+    virtual QStringList screenLines() const = 0;
+    virtual void restoreScreen(const QStringList &lines) = 0;
 };

@@ -153,7 +153,7 @@ bool FaultCell::lift()
         m_readBefore = all.left(all.size() - readSince(m_liftMark).size());
     }
     if ((hangup || unplug)
-        && !QTest::qWaitFor([this] { return m_rig->status() == kPortBack.arg(m_port); }, kLiftMs)) {
+        && !QTest::qWaitFor([this] { return m_rig->status().startsWith(kPortBack.arg(m_port)); }, kLiftMs)) {
         m_error = QStringLiteral("the terminal did not open its port again: ") + m_rig->status();
         return false;
     }
