@@ -79,8 +79,6 @@ public:
     // True when w, the control a key went to, belongs to the terminal view
     // on show: the screen or the command line.
     bool inTerminalView(const QWidget *w) const;
-    // Puts the command line's captions and geometry in place after a resize.
-    void layoutCommandLine();
 
     // The status text kept while the help page covers it.
     QString savedStatus;
