@@ -41,6 +41,7 @@ private slots:
     void minimumSize();
     void zoomKeysWheelAndMenu();
     void windowPlaceIsKept();
+    void maximizedIsKept();
     void placeOnScreens_data();
     void placeOnScreens();
     void boxDrawingShownAsItself();
@@ -292,6 +293,20 @@ void TestMainWindow::windowPlaceIsKept()
     again.w().showInPlace();
     QVERIFY(QTest::qWaitForWindowExposed(&again.w()));
     QCOMPARE(again.w().size(), again.w().minimumSize());
+}
+
+void TestMainWindow::maximizedIsKept()
+{
+    const QByteArray ini = "[Window]\r\nLeft=20\r\nTop=20\r\nWidth=680\r\nHeight=480\r\nMaximized=1\r\n";
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    rig.w().showInPlace();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.w()));
+    QTRY_VERIFY(rig.w().isMaximized());
+    rig.w().close();
+    const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+    QCOMPARE(back.readInteger("Window", "Maximized", 0), 1);
+    // The size to come back to when no longer maximised.
+    QCOMPARE(back.readInteger("Window", "Width", 0), std::max(680, rig.w().minimumWidth()));
 }
 
 void TestMainWindow::placeOnScreens_data()

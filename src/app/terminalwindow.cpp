@@ -81,6 +81,11 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
         // operator mostly is. During an upload the call itself is refused
         // and says so.
         [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
+        // As the menu's items: off at the bounds and while the menu is locked.
+        [this](int step) {
+            if (QAction *a = menuItem(QString::fromLatin1(step > 0 ? "pmZoomIn" : "pmZoomOut")); a->isEnabled())
+                a->trigger();
+        },
     });
     wire();
     readFiles();
@@ -315,6 +320,8 @@ void TerminalWindow::writeFiles()
     if (m_placed) {
         m_place.maximized = isMaximized();
         m_place.geometry = m_place.maximized ? normalGeometry() : geometry();
+        // Without a window manager nothing holds the window to its minimum.
+        m_place.geometry.setSize(m_place.geometry.size().expandedTo(minimumSize()));
     }
     if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, &reason, &m_place)) {
         const QString text =

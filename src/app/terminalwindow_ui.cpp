@@ -292,9 +292,9 @@ void TerminalWindow::buildMenu()
     QAction *out = item(zoom, "pmZoomOut", QStringLiteral("Мельче"));
     out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     item(zoom, "pmZoomReset", QStringLiteral("Обычный размер"));
+    // The window's keys do the work (WindowKeys), as for F4, F8 and F9.
     for (QAction *a : {in, out}) {
-        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcutContext(Qt::WidgetShortcut);
         a->setShortcutVisibleInContextMenu(true);
-        addAction(a); // the keys act anywhere in the window
     }
 }
