@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ void TestPortDialog::looksAsDesigned()
     // The device path beside the name fits in the closed box.
     const QString widest = QStringLiteral("COM33  /dev/ttyUSB0");
     QCOMPARE(dlg->portBox->itemText(1), widest);
+    dlg->layout()->activate();
     QVERIFY(dlg->portBox->width() > dlg->portBox->fontMetrics().horizontalAdvance(widest) + 20);
 }
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -260,6 +261,9 @@ void Views::setBusy(bool busy, const QString &notice)
         m_ui.progress->setValue(0); // not where an earlier upload that failed left it
         m_ui.progress->show();
         m_ui.commandCaption->hide();
+        // In the caption's place at once: the first line goes out before
+        // the event loop would lay the panel out again.
+        m_ui.commandPanel->layout()->activate();
         m_ui.commandLine->showNotice(notice);
         return;
     }
