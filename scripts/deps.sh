@@ -6,6 +6,7 @@ OSTRELK_PACKAGES=(
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent
+  fonts-noto-mono fonts-noto-core      # a second family the layout tests run the window under
   qt6-translations-l10n                # Qt's own Russian texts: standard dialogs, buttons
   desktop-file-utils                   # the install test validates the desktop entry
   appstream                            # the install test validates the AppStream data

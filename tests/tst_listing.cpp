@@ -21,7 +21,7 @@ QStringList shown(const Lines &lines)
 {
     QStringList out;
     for (const QByteArray &l : lines)
-        out << codepage::ansiToUnicode(codepage::oemToAnsi(l));
+        out << codepage::oem866ToUnicode(l);
     return out;
 }
 

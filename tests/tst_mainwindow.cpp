@@ -1,6 +1,7 @@
 // The main window: its controls, menu, views, activation and settings file.
 #include "rig.h"
 #include "app/settings.h"
+#include "app/windowplace.h"
 #include "platform/inifile.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
@@ -8,6 +9,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +39,12 @@ private slots:
     void speedButtons();
     void screenMenu();
     void minimumSize();
+    void zoomKeysWheelAndMenu();
+    void windowPlaceIsKept();
+    void maximizedIsKept();
+    void placeOnScreens_data();
+    void placeOnScreens();
+    void boxDrawingShownAsItself();
     void settingsRoundTrip_data();
     void settingsRoundTrip();
     void settingsKeepOtherLines();
@@ -50,7 +60,8 @@ void TestMainWindow::controlsAndCaptions()
 {
     Rig rig;
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал  Korvex Basic"));
-    QCOMPARE(rig.w().size(), QSize(675, 526));
+    // The design's size where the fonts leave room for it.
+    QCOMPARE(rig.w().size(), QSize(675, 526).expandedTo(rig.w().minimumSize()));
     for (const char *name : {"TC", "Panel1", "Label2", "Mterm", "MViev", "lbMac", "Splitter1", "Panel2",
                              "Label1", "edt", "edtMac", "PB1", "stBar", "Panel3", "PM_Trm"})
         QVERIFY2(rig.w().findChild<QObject *>(QString::fromLatin1(name)), name);
@@ -61,8 +72,9 @@ void TestMainWindow::controlsAndCaptions()
     QVERIFY(!rig.ui().quickList->isVisible());
     QVERIFY(!rig.ui().quickName->isVisible());
     QVERIFY(!rig.ui().progress->isVisible());
-    QCOMPARE(rig.ui().commandPanel->height(), 46);
-    QCOMPARE(rig.ui().splitter->height(), 3);
+    // The thin bar between the screen's panel and the command panel.
+    QVERIFY(rig.ui().splitter->geometry().top() > rig.ui().screenPanel->geometry().bottom());
+    QVERIFY(rig.ui().splitter->geometry().bottom() < rig.ui().commandPanel->geometry().top());
     QCOMPARE(rig.session().replyTimer()->interval(), 500);
     QVERIFY(!rig.session().replyTimer()->isActive());
 
@@ -70,45 +82,67 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(tc->shape(), QTabBar::RoundedSouth);
     QCOMPARE(tc->count(), 5);
     const QStringList tabs{"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"};
-    // One width for all: the design's 80 px, or what the installed font
-    // needs for the longest caption.
-    const int tabWidth = tc->tabRect(0).width();
-    QVERIFY(tabWidth >= 80);
+    // One size for all, the longest caption's.
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(tc->tabText(i), tabs[i]);
-        QCOMPARE(tc->tabRect(i).size(), QSize(tabWidth, 22));
+        QCOMPARE(tc->tabRect(i).size(), tc->tabRect(0).size());
+        QVERIFY(tc->fontMetrics().horizontalAdvance(tabs[i]) < tc->tabRect(i).width());
     }
     QCOMPARE(tc->currentIndex(), 0);
     // The tabs are the bottom row, with the speed buttons beside them.
     QVERIFY(tc->geometry().top() >= rig.ui().statusBar->geometry().bottom());
     QCOMPARE(rig.ui().buttonPanel->geometry().top(), tc->geometry().top());
-    QCOMPARE(rig.ui().buttonPanel->geometry().right(), rig.w().width() - 3);
+    // At the right end of the row.
+    QVERIFY(rig.ui().buttonPanel->geometry().right() < rig.w().width());
+    QVERIFY(rig.w().width() - 1 - rig.ui().buttonPanel->geometry().right() < rig.ui().runButton->width());
 
     // Rows are as high as the capacity formula counts.
-    QCOMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / 16);
+    const int row = rig.ui().screen->rowHeight();
+    QVERIFY(row > rig.ui().screen->fontMetrics().height());
+    QCOMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / row);
     rig.fake().deliver("a\r\nb\r\n");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.ui().screen->visualItemRect(rig.ui().screen->item(0)).height(), 16);
+    QCOMPARE(rig.ui().screen->visualItemRect(rig.ui().screen->item(0)).height(), row);
     QCOMPARE(rig.ui().commandLine->maxVisibleItems(), 10);
     QVERIFY(rig.ui().commandLine->hasFocus());
-    QCOMPARE(rig.ui().commandLine->geometry().left(), 1);
-    QCOMPARE(rig.ui().commandLine->width(), rig.ui().commandPanel->width() - 2);
+    // The command line fills its panel under the panel's caption.
+    const QRect inner = rig.ui().commandPanel->contentsRect();
+    QCOMPARE(rig.ui().commandLine->geometry().left(), inner.left());
+    QCOMPARE(rig.ui().commandLine->width(), inner.width());
+    QVERIFY(rig.ui().commandCaption->geometry().bottom() < rig.ui().commandLine->geometry().top());
+    QVERIFY(inner.contains(rig.ui().commandLine->geometry()));
 }
 
 void TestMainWindow::speedButtons()
 {
     Rig rig;
-    struct B { const char *name; const char *tip; int left; };
-    const B buttons[] = {{"spRun", "Пуск <F9>", 0}, {"spCont", "Продолжить", 24}, {"spStop", "Стоп <F8>", 48},
-                         {"spNew", "Новая программа", 96}, {"spLoad", "Загрузка файла", 120}};
-    QCOMPARE(rig.ui().buttonPanel->size(), QSize(151, 22));
+    struct B { const char *name; const char *tip; const char *spoken; };
+    const B buttons[] = {{"spRun", "Пуск <F9>", "Пуск программы (F9)"},
+                         {"spCont", "Продолжить", "Продолжить программу"},
+                         {"spStop", "Стоп <F8>", "Стоп программы (F8)"},
+                         {"spNew", "Новая программа", "Новая программа"},
+                         {"spLoad", "Загрузка файла", "Загрузка файла (F4)"}};
+    // One row, left to right, a gap of one button between Stop and New.
+    QRect previous;
+    int gapBeforeNew = 0, otherGap = 0;
     for (const B &b : buttons) {
         auto *sp = rig.w().findChild<QToolButton *>(QString::fromLatin1(b.name));
         QVERIFY2(sp, b.name);
         QCOMPARE(sp->toolTip(), QString::fromUtf8(b.tip));
-        QCOMPARE(sp->geometry(), QRect(b.left, 0, 23, 22));
+        // Pictures only: a screen reader needs the name.
+        QCOMPARE(sp->accessibleName(), QString::fromUtf8(b.spoken));
+        QVERIFY(sp->text().isEmpty() || sp->toolButtonStyle() == Qt::ToolButtonIconOnly);
         QVERIFY(!sp->icon().isNull());
+        QVERIFY(rig.ui().buttonPanel->rect().contains(sp->geometry()));
+        if (previous.isValid()) {
+            QCOMPARE(sp->geometry().top(), previous.top());
+            const int gap = sp->geometry().left() - previous.right() - 1;
+            QVERIFY(gap >= 0);
+            (QByteArray(b.name) == "spNew" ? gapBeforeNew : otherGap) = gap;
+        }
+        previous = sp->geometry();
     }
+    QVERIFY(gapBeforeNew > otherGap + previous.width() / 2);
 }
 
 void TestMainWindow::screenMenu()
@@ -124,7 +158,7 @@ void TestMainWindow::screenMenu()
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
                           "-", "Мониторинг", "-", "Стоп программы", "Пуск программы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
-                          "Журнал сеанса..."}));
+                          "Журнал сеанса...", "-", "Размер шрифта"}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
     QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
                                          "Директорию файлов *.bas", "-", "Период мониторинга"}));
@@ -138,6 +172,17 @@ void TestMainWindow::screenMenu()
         QCOMPARE(qc->shortcut(), QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
         QCOMPARE(qc->data().toInt(), n);
     }
+    // The items that have a key of the window show it.
+    for (auto [name, key] : {std::pair{"pmStop", Qt::Key_F8}, {"N4", Qt::Key_F9}, {"pmLoadFile", Qt::Key_F4}}) {
+        QAction *a = rig.w().menuItem(QString::fromLatin1(name));
+        QCOMPARE(a->shortcut(), QKeySequence(key));
+        QVERIFY(a->isShortcutVisibleInContextMenu());
+    }
+    QMenu *zoom = rig.w().menuItem(QStringLiteral("pmZoom"))->menu();
+    QCOMPARE(captions(zoom), (QStringList{"Крупнее", "Мельче", "Обычный размер"}));
+    QCOMPARE(rig.w().menuItem(QStringLiteral("pmZoomIn"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    QCOMPARE(rig.w().menuItem(QStringLiteral("pmZoomOut"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QVERIFY(rig.w().menuItem(QStringLiteral("pmZoomReset"))->shortcut().isEmpty());
     // The period item is greyed out; it does nothing, no byte, no box.
     QVERIFY(!rig.w().menuItem(QStringLiteral("pmPeriodMon"))->isEnabled());
     rig.w().menuItem(QStringLiteral("pmPeriodMon"))->trigger();
@@ -148,14 +193,166 @@ void TestMainWindow::screenMenu()
 void TestMainWindow::minimumSize()
 {
     Rig rig;
-    // Five tabs, the button panel and 25 pixels: 576 with 80-pixel tabs.
-    const int minWidth = 5 * rig.ui().tabs->tabRect(0).width() + 151 + 25;
-    QVERIFY(minWidth >= 576);
-    QCOMPARE(rig.w().minimumSize(), QSize(minWidth, 400));
+    // What must fit sets the minimum: the five tabs and the buttons side by
+    // side, the captions, the command line and some lines of the screen.
+    const QSize least = rig.w().minimumSize();
+    QVERIFY(least.width() > rig.ui().tabs->width() + rig.ui().buttonPanel->width());
     rig.w().resize(300, 200);
-    QCOMPARE(rig.w().size(), QSize(minWidth, 400));
+    QTRY_COMPARE(rig.w().size(), least);
     // The tabs and the button panel still sit side by side.
     QVERIFY(rig.ui().tabs->geometry().right() < rig.ui().buttonPanel->geometry().left());
+}
+
+void TestMainWindow::zoomKeysWheelAndMenu()
+{
+    Rig rig;
+    const Controls &ui = rig.ui();
+    auto pixels = [](const QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+    const int screen = pixels(ui.screen), line = pixels(ui.commandLine), row = ui.screen->rowHeight();
+    QCOMPARE(rig.w().zoom(), 100);
+
+    rig.key(Qt::Key_Equal, Qt::ControlModifier);
+    QVERIFY(rig.w().zoom() > 100);
+    QVERIFY(pixels(ui.screen) > screen);
+    QVERIFY(pixels(ui.commandLine) > line);
+    QVERIFY(ui.screen->rowHeight() > row);
+    // The screen keeps as many lines as it now shows.
+    QTRY_COMPARE(int(rig.w().receivePath().capacity()), ui.screen->height() / ui.screen->rowHeight());
+
+    // Ctrl+0 is still the first quick call, never a zoom.
+    const int zoomed = rig.w().zoom();
+    rig.key(Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(rig.w().zoom(), zoomed);
+
+    rig.key(Qt::Key_Minus, Qt::ControlModifier);
+    rig.key(Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(rig.w().zoom() < 100);
+    QVERIFY(pixels(ui.screen) < screen);
+
+    // Bounded both ways; the item that would pass the bound is off.
+    for (int i = 0; i < 20; ++i)
+        rig.key(Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(rig.w().zoom(), int(WindowPlace::kLeastZoom));
+    QVERIFY(!rig.w().menuItem(QStringLiteral("pmZoomOut"))->isEnabled());
+    QVERIFY(pixels(ui.screen) >= 6);
+
+    // Ctrl and the wheel over the screen; the wheel alone scrolls.
+    auto wheel = [&](int dy, Qt::KeyboardModifiers mods) {
+        const QPointF at(5, 5);
+        QWheelEvent e(at, ui.screen->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(ui.screen->viewport(), &e);
+    };
+    wheel(120, Qt::NoModifier);
+    QCOMPARE(rig.w().zoom(), int(WindowPlace::kLeastZoom));
+    for (int i = 0; i < 20; ++i)
+        wheel(120, Qt::ControlModifier);
+    QCOMPARE(rig.w().zoom(), int(WindowPlace::kMostZoom));
+    QVERIFY(!rig.w().menuItem(QStringLiteral("pmZoomIn"))->isEnabled());
+    wheel(-120, Qt::ControlModifier);
+    QVERIFY(rig.w().zoom() < WindowPlace::kMostZoom);
+
+    rig.w().menuItem(QStringLiteral("pmZoomReset"))->trigger();
+    QCOMPARE(rig.w().zoom(), 100);
+    QCOMPARE(pixels(ui.screen), screen);
+    QCOMPARE(pixels(ui.commandLine), line);
+    QVERIFY(rig.fake().sent.isEmpty());
+}
+
+void TestMainWindow::windowPlaceIsKept()
+{
+    // A key of a later copy stays in the file.
+    const QByteArray ini = "[Window]\r\nLeft=40\r\nTop=30\r\nWidth=700\r\nHeight=500\r\nMaximized=0\r\n"
+                           "Zoom=150\r\nTheme=night\r\n";
+    QByteArray file;
+    QString folder;
+    {
+        Rig rig(Rig::Options{.ini = ini, .activate = false});
+        QCOMPARE(rig.w().zoom(), 150);
+        rig.w().showInPlace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.w()));
+        QVERIFY(!rig.w().isMaximized());
+        QCOMPARE(rig.w().size(), QSize(700, 500).expandedTo(rig.w().minimumSize())
+                                     .boundedTo(rig.w().screen()->availableGeometry().size())
+                                     .expandedTo(rig.w().minimumSize()));
+        rig.w().setZoom(200);
+        rig.w().resize(rig.w().minimumSize());
+        QTRY_COMPARE(rig.w().size(), rig.w().minimumSize());
+        rig.w().close();
+        file = readFile(rig.path(QStringLiteral("ostrelk.ini")));
+        const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+        QCOMPARE(back.readInteger("Window", "Width", 0), rig.w().width());
+        QCOMPARE(back.readInteger("Window", "Height", 0), rig.w().height());
+        QCOMPARE(back.readInteger("Window", "Zoom", 0), 200);
+        QCOMPARE(back.readInteger("Window", "Maximized", -1), 0);
+        QCOMPARE(back.readString("Window", "Theme", {}), QByteArray("night"));
+    }
+    // The next start comes up as the last one ended.
+    Rig again(Rig::Options{.ini = file, .activate = false});
+    QCOMPARE(again.w().zoom(), 200);
+    again.w().showInPlace();
+    QVERIFY(QTest::qWaitForWindowExposed(&again.w()));
+    QCOMPARE(again.w().size(), again.w().minimumSize());
+}
+
+void TestMainWindow::maximizedIsKept()
+{
+    const QByteArray ini = "[Window]\r\nLeft=20\r\nTop=20\r\nWidth=680\r\nHeight=480\r\nMaximized=1\r\n";
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    rig.w().showInPlace();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.w()));
+    QTRY_VERIFY(rig.w().isMaximized());
+    rig.w().close();
+    const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+    QCOMPARE(back.readInteger("Window", "Maximized", 0), 1);
+    // The size to come back to when no longer maximised.
+    QCOMPARE(back.readInteger("Window", "Width", 0), std::max(680, rig.w().minimumWidth()));
+}
+
+void TestMainWindow::placeOnScreens_data()
+{
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("placed");
+
+    // The window's design size is 675 x 526, its least 600 x 420.
+    const QRect small(0, 0, 1024, 768), big(0, 0, 1920, 1080), right(1920, 0, 1280, 1024);
+    QTest::newRow("first start, large screen") << QRect() << QList{big} << QRect(622, 277, 675, 526);
+    QTest::newRow("first start, 1024x740 free") << QRect() << QList{QRect(0, 28, 1024, 740)}
+                                                << QRect(174, 135, 675, 526);
+    QTest::newRow("first start, screen smaller than the design") << QRect() << QList{QRect(0, 0, 800, 500)}
+                                                                  << QRect(62, 0, 675, 500);
+    QTest::newRow("kept place on a screen") << QRect(100, 50, 700, 500) << QList{small} << QRect(100, 50, 700, 500);
+    QTest::newRow("kept place on the second screen") << QRect(2000, 100, 700, 500) << QList{big, right}
+                                                      << QRect(2000, 100, 700, 500);
+    QTest::newRow("second screen gone") << QRect(2000, 100, 700, 500) << QList{big} << QRect(610, 290, 700, 500);
+    QTest::newRow("hanging over the right edge") << QRect(900, 600, 700, 500) << QList{small}
+                                                 << QRect(324, 268, 700, 500);
+    QTest::newRow("above the top") << QRect(100, -300, 700, 500) << QList{small} << QRect(100, 0, 700, 500);
+    QTest::newRow("larger than the screen now") << QRect(0, 0, 1900, 1000) << QList{small}
+                                                << QRect(0, 0, 1024, 768);
+    QTest::newRow("smaller than the least") << QRect(10, 10, 100, 100) << QList{small} << QRect(10, 10, 600, 420);
+}
+
+void TestMainWindow::placeOnScreens()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, placed);
+    QCOMPARE(placeWindow(wanted, QSize(675, 526), QSize(600, 420), screens), placed);
+}
+
+void TestMainWindow::boxDrawingShownAsItself()
+{
+    Rig rig;
+    // A frame drawn by a program in 866: corners, lines, a shaded block.
+    rig.fake().deliver("\xC9\xCD\xBB\r\n\xBA\xB0\xBA\r\n\xC8\xCD\xBC\r\n");
+    QVERIFY(rig.settle());
+    QTRY_COMPARE(rig.screen().mid(rig.screen().size() - 3),
+                 (QStringList{QStringLiteral("╔═╗"), QStringLiteral("║░║"), QStringLiteral("╚═╝")}));
+    // The screen's font draws them; no box of a missing glyph.
+    for (const QChar c : QStringLiteral("╔═╗║░╚╝"))
+        QVERIFY2(QFontMetrics(rig.ui().screen->font()).inFont(c), qPrintable(QString(c)));
 }
 
 void TestMainWindow::settingsRoundTrip_data()

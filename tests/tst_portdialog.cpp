@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -77,10 +78,14 @@ void TestPortDialog::looksAsDesigned()
     QVERIFY(!dlg->isVisible());
     QCOMPARE(dlg->objectName(), QStringLiteral("FCommNom"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Номер Comm порта"));
-    QCOMPARE(dlg->size(), QSize(346, 113));
+    // As small as its texts allow.
+    QCOMPARE(dlg->size(), dlg->minimumSizeHint());
     QCOMPARE(dlg->portsCaption->text(), QStringLiteral("Доступные Comm порты"));
     QVERIFY(dlg->portsCaption->font().bold());
-    QCOMPARE(dlg->portsCaption->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // Red, in a shade that reads on the dialog's background.
+    const QColor red = dlg->portsCaption->palette().color(QPalette::WindowText);
+    QVERIFY(red.hue() < 10 || red.hue() > 350);
+    QVERIFY(red.saturation() > 128);
     QCOMPARE(dlg->cancelButton->text(), QStringLiteral("Отмена"));
     QCOMPARE(dlg->okButton->text(), QStringLiteral("OK"));
     QCOMPARE(dlg->findChild<QComboBox *>("nrDeviceBox1"), dlg->portBox);
@@ -92,6 +97,7 @@ void TestPortDialog::looksAsDesigned()
     // The device path beside the name fits in the closed box.
     const QString widest = QStringLiteral("COM33  /dev/ttyUSB0");
     QCOMPARE(dlg->portBox->itemText(1), widest);
+    dlg->layout()->activate();
     QVERIFY(dlg->portBox->width() > dlg->portBox->fontMetrics().horizontalAdvance(widest) + 20);
 }
 

@@ -167,7 +167,7 @@ void TestReceivePath::resizeRecomputesCapacityAndTrims()
 {
     Rig rig;
     rig.w().resize(700, 700);
-    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / Screen::RowHeight);
+    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / rig.ui().screen->rowHeight());
     QByteArray many;
     for (int i = 0; i < 60; ++i)
         many += QByteArray::number(i) + "\r\n";
@@ -176,7 +176,7 @@ void TestReceivePath::resizeRecomputesCapacityAndTrims()
     QCOMPARE(rig.screen().size(), rig.w().receivePath().capacity() + 1);
 
     rig.w().resize(700, 450);
-    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / Screen::RowHeight);
+    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / rig.ui().screen->rowHeight());
     QCOMPARE(rig.screen().size(), int(rig.w().receivePath().capacity()));
     QCOMPARE(rig.screen().last(), QStringLiteral("59"));
 }

@@ -72,11 +72,6 @@ int main(int argc, char *argv[])
     TerminalWindow FTerminal(ctx);
     dialogs.setParent(&FTerminal);
     setProgramIcon(FTerminal);
-    if (const QScreen *s = FTerminal.screen()) {
-        QRect r = FTerminal.frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        FTerminal.move(r.topLeft());
-    }
     // A modal box may be up, with an event loop of its own that would keep
     // the program alive after the window is gone: all of them end.
     TerminationRequests ends;
@@ -89,7 +84,7 @@ int main(int argc, char *argv[])
     HandoverServer handover;
     acceptHandovers(handover, FTerminal);
     handover.listen();
-    FTerminal.show();
+    FTerminal.showInPlace();
     if (!files.isEmpty())
         QTimer::singleShot(0, &FTerminal, [&FTerminal, files] { showProgramFiles(FTerminal, files); });
     return app.exec();

@@ -1,5 +1,6 @@
 #include "settings.h"
 #include "appcontext.h"
+#include "windowplace.h"
 #include "platform/inifile.h"
 #include "platform/portnames.h"
 #include <QFile>
@@ -70,7 +71,8 @@ QByteArray stopBitsText(StopBits s)
 }
 } // namespace
 
-QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &settings, OpenDialog &openDialog)
+QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &settings, OpenDialog &openDialog,
+                     WindowPlace *place)
 {
     const IniFile ini(paths.ini);
     comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
@@ -93,11 +95,13 @@ QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &
         ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
     openDialog.InitialDir = settings.programFolder;
+    if (place)
+        place->read(ini);
     return ini.readError();
 }
 
 bool writeSettings(const AppPaths &paths, const SerialLink &comm, const TerminalSettings &settings,
-                   QString *error)
+                   QString *error, const WindowPlace *place)
 {
     // The user's configuration folder appears with the first file in it.
     if (!paths.makeFolder(error))
@@ -126,5 +130,7 @@ bool writeSettings(const AppPaths &paths, const SerialLink &comm, const Terminal
         ini.writeString("Ports", portName(it.key()).toLatin1(), QFile::encodeName(it.value()));
     ini.writeString(kDirectory, "DirBas", QFile::encodeName(settings.programFolder));
     ini.writeInteger(kMonitoring, "Period", settings.monitoringPeriod);
+    if (place)
+        place->write(ini);
     return ini.save(error);
 }

@@ -9,6 +9,7 @@
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "port/portcommands.h"
 #include "terminal/commandedit.h"
 #include "terminal/commandline.h"
@@ -24,6 +25,9 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -35,7 +39,8 @@
 #include <utility>
 
 namespace {
-constexpr int kTabCount = 5;
+// The window's size at a first start where the screen has room for it.
+constexpr QSize kDesignSize(675, 526);
 } // namespace
 
 TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
@@ -77,6 +82,11 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
         // operator mostly is. During an upload the call itself is refused
         // and says so.
         [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
+        // As the menu's items: off at the bounds and while the menu is locked.
+        [this](int step) {
+            if (QAction *a = menuItem(QString::fromLatin1(step > 0 ? "pmZoomIn" : "pmZoomOut")); a->isEnabled())
+                a->trigger();
+        },
     });
     wire();
     readFiles();
@@ -173,6 +183,9 @@ void TerminalWindow::wire()
         // The item checks itself when chosen; a cancelled dialog starts nothing.
         menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
     });
+    onItem("pmZoomIn", [this] { setZoom(WindowPlace::zoomedIn(zoom())); });
+    onItem("pmZoomOut", [this] { setZoom(WindowPlace::zoomedOut(zoom())); });
+    onItem("pmZoomReset", [this] { setZoom(100); });
     m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
     wireViewerAndQuickCalls();
 }
@@ -235,22 +248,57 @@ void TerminalWindow::openPopup(const QPoint &globalPos)
 void TerminalWindow::readFiles()
 {
     setWindowTitle(kMainTitle);
-    m_settingsUnread = readSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, m_ctx.openDialog);
-    // The tabs are as wide as their captions need with the installed fonts.
-    setMinimumWidth(kTabCount * m_ui.tabs->tabRect(0).width() + m_ui.buttonPanel->width() + 25);
+    m_settingsUnread = readSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, m_ctx.openDialog, &m_place);
+    setZoom(m_place.zoom);
+    resize(kDesignSize.expandedTo(minimumSizeHint()));
     m_quick->readFile();
     setAcceptDrops(true);
-    m_views->layoutCommandLine();
+}
+
+void TerminalWindow::showInPlace()
+{
+    QList<QRect> screens;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (const QScreen *s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            screens << s->availableGeometry();
+    // Room for the frame the window manager puts around the window.
+    const QSize frame = frameGeometry().size() - size();
+    for (QRect &r : screens)
+        r.adjust(0, 0, -frame.width(), -frame.height());
+    const QRect r = placeWindow(m_place.geometry, kDesignSize.expandedTo(minimumSizeHint()),
+                                minimumSizeHint(), screens);
+    resize(r.size());
+    move(r.topLeft());
+    if (m_place.maximized)
+        showMaximized();
+    else
+        show();
+    m_placed = true;
+}
+
+void TerminalWindow::setZoom(int percent)
+{
+    m_place.zoom = std::clamp(percent, WindowPlace::kLeastZoom, WindowPlace::kMostZoom);
+    auto scaled = [this](int pixels) { return std::max(6, (pixels * m_place.zoom + 50) / 100); };
+    m_ui.screen->setFont(fixedsysFont(scaled(Screen::FontHeight)));
+    m_ui.viewer->setFont(fixedsysFont(scaled(Screen::FontHeight)));
+    m_ui.commandLine->setFont(fixedsysFont(scaled(CommandEdit::FontHeight)));
+    menuItem(QStringLiteral("pmZoomIn"))->setEnabled(m_place.zoom < WindowPlace::kMostZoom);
+    menuItem(QStringLiteral("pmZoomOut"))->setEnabled(m_place.zoom > WindowPlace::kLeastZoom);
+    applyLook();
+    if (m_activatedOnce)
+        fitScreenCapacity();
 }
 
 void TerminalWindow::fitScreenCapacity()
 {
-    m_receive->setCapacity(m_ui.screen->height() / (Screen::FontHeight + 5));
+    m_receive->setCapacity(m_ui.screen->height() / m_ui.screen->rowHeight());
 }
 
 void TerminalWindow::onActivated()
 {
-    m_views->layoutCommandLine();
     if (m_ui.commandLine->isEnabled() && m_ui.commandLine->isVisible())
         m_ui.commandLine->setFocus();
     std::exception_ptr openFailure;
@@ -275,7 +323,13 @@ void TerminalWindow::writeFiles()
         reason = QStringLiteral("при запуске его не удалось прочитать (%1), настройки из него не "
                                 "действовали, и он оставлен как был")
                      .arg(m_settingsUnread);
-    if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, &reason)) {
+    if (m_placed) {
+        m_place.maximized = isMaximized();
+        m_place.geometry = m_place.maximized ? normalGeometry() : geometry();
+        // Without a window manager nothing holds the window to its minimum.
+        m_place.geometry.setSize(m_place.geometry.size().expandedTo(minimumSize()));
+    }
+    if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, &reason, &m_place)) {
         const QString text =
             QStringLiteral("Не удалось записать файл настроек %1:\n%2").arg(m_ctx.paths.ini, reason);
         if (m_endingSession)
@@ -341,13 +395,27 @@ bool TerminalWindow::event(QEvent *e)
 
 bool TerminalWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Resize) {
-        if (watched == m_ui.commandPanel)
-            m_views->layoutCommandLine();
-        else if (watched == m_ui.screen && m_activatedOnce)
-            fitScreenCapacity();
+    if (e->type() == QEvent::Resize && watched == m_ui.screen && m_activatedOnce)
+        fitScreenCapacity();
+    // Ctrl and the wheel over the screen zoom, as in a browser.
+    if (e->type() == QEvent::Wheel && watched == m_ui.screen->viewport()) {
+        const auto *w = static_cast<QWheelEvent *>(e);
+        if (w->modifiers() & Qt::ControlModifier) {
+            const int dy = w->angleDelta().y();
+            if (dy != 0)
+                setZoom(dy > 0 ? WindowPlace::zoomedIn(zoom()) : WindowPlace::zoomedOut(zoom()));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TerminalWindow::changeEvent(QEvent *e)
+{
+    // A new desktop theme or font: the colours and heights follow it.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
+        applyLook();
+    QWidget::changeEvent(e);
 }
 
 void TerminalWindow::closeEvent(QCloseEvent *e)

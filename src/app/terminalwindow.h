@@ -5,6 +5,7 @@
 // settings, the viewer with the help page, the program listing, the
 // variable browser and the window-wide keys. The settings live in AppContext.
 #include "controls.h"
+#include "windowplace.h"
 #include <QWidget>
 #include <memory>
 
@@ -63,17 +64,27 @@ public:
     void showTerminal();
     // The variable browser, modal; the terminal view on the first tab after.
     void openVariableBrowser();
+    // Shows the window where it was last closed, maximised if it was; a
+    // first start fits the screen.
+    void showInPlace();
+    // The screen's, the viewer's and the command line's font, in percent of
+    // their design size, within WindowPlace's bounds.
+    int zoom() const { return m_place.zoom; }
+    void setZoom(int percent);
 
 protected:
     bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
 
 private:
     void buildControls();
     void buildMenu();
+    // Colours from the palette in force, heights from the fonts in force.
+    void applyLook();
     void wire();
     void wireViewerAndQuickCalls();
     // When the window is made: the settings and the quick-call list read.
@@ -112,4 +123,9 @@ private:
     // Why the settings file could not be read at start; it is then not
     // written at the end.
     QString m_settingsUnread;
+    // As read at start; brought up to date when the settings are written.
+    WindowPlace m_place;
+    // The window is shown and placed: its geometry is the operator's.
+    bool m_placed = false;
+    static constexpr int kLeastScreenRows = 6;
 };

@@ -1,5 +1,6 @@
 // The controls of the main window and its popup menu.
 #include "icons.h"
+#include "look.h"
 #include "terminalwindow.h"
 #include "views.h"
 #include "loader/uploader.h"
@@ -15,8 +16,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
-#include <QStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -30,46 +29,41 @@ W *named(W *w, const char *name)
     return w;
 }
 
-QLabel *caption(QWidget *parent, const char *name, const QString &text, const QColor &bg)
+QLabel *caption(QWidget *parent, const char *name, const QString &text)
 {
     auto *l = named(new QLabel(text, parent), name);
     l->setAlignment(Qt::AlignCenter);
-    l->setFixedHeight(16);
-    l->setFont(fixedsysFont(13));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
     l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, bg);
-    p.setColor(QPalette::WindowText, Qt::yellow);
-    l->setPalette(p);
+    // A little air above and below the letters; the height follows the font.
+    const int air = std::max(1, l->fontMetrics().height() / 8);
+    l->setContentsMargins(0, air, 0, air);
+    // The window's width is the tabs' to set: a long caption (a file's
+    // path) must not widen it.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return l;
 }
 
-QString tabStyle(int width)
+// All tabs one width, that of the widest caption, as the design has them;
+// each is as wide and as high as the style needs for its caption in the
+// font in force, so no caption is cut at any font or scale.
+class EvenTabBar : public QTabBar
 {
-    return QStringLiteral("QTabBar::tab { width: %1px; height: 22px; padding: 0px; margin: 0px; }").arg(width);
-}
+public:
+    using QTabBar::QTabBar;
 
-// All tabs one width, as the window's minimum width counts them: the
-// design's 80 px, or more where the installed font needs it for a caption.
-void sizeTabs(QTabBar *tc)
-{
-    constexpr int design = 80;
-    tc->setStyleSheet(tabStyle(design));
-    const QFontMetrics fm(tc->font());
-    QStyleOptionTab opt;
-    opt.initFrom(tc);
-    opt.shape = tc->shape();
-    opt.rect = QRect(0, 0, design, 22);
-    int width = design;
-    for (int i = 0; i < tc->count(); ++i) {
-        opt.text = tc->tabText(i);
-        // The style keeps some of the tab free around its caption.
-        const int inset = design - tc->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, tc).width();
-        width = std::max(width, fm.horizontalAdvance(opt.text) + inset);
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize widest = QTabBar::tabSizeHint(index);
+        for (int i = 0; i < count(); ++i)
+            widest = widest.expandedTo(QTabBar::tabSizeHint(i));
+        return widest;
     }
-    if (width != design)
-        tc->setStyleSheet(tabStyle(width));
-}
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
 
 QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon &icon = {})
 {
@@ -77,13 +71,19 @@ QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon
     a->setIconVisibleInMenu(!icon.isNull());
     return a;
 }
+// The key that does the same in the window, shown beside the item. The
+// window's keys do the work; the item takes the key only while its menu is
+// open.
+void showKey(QAction *a, Qt::Key key)
+{
+    a->setShortcut(QKeySequence(key));
+    a->setShortcutContext(Qt::WidgetShortcut);
+    a->setShortcutVisibleInContextMenu(true);
+}
 } // namespace
 
 void TerminalWindow::buildControls()
 {
-    resize(675, 526);
-    setMinimumHeight(400);
-
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -94,22 +94,17 @@ void TerminalWindow::buildControls()
     auto *screenArea = new QVBoxLayout(m_ui.screenPanel);
     screenArea->setContentsMargins(0, 0, 0, 0);
     screenArea->setSpacing(0);
-    m_ui.screenCaption = caption(m_ui.screenPanel, "Label2", kTerminalCaption,
-                          palette().color(QPalette::Highlight).darker(150));
+    m_ui.screenCaption = caption(m_ui.screenPanel, "Label2", kTerminalCaption);
     screenArea->addWidget(m_ui.screenCaption);
     m_ui.screen = named(new Screen(m_ui.screenPanel), "Mterm");
     screenArea->addWidget(m_ui.screen, 1);
     m_ui.screen->installEventFilter(this);
+    m_ui.screen->viewport()->installEventFilter(this);
     m_ui.viewer = named(new ViewerEdit(m_ui.screenPanel), "MViev");
     m_ui.viewer->setFont(fixedsysFont(Screen::FontHeight));
     m_ui.viewer->setLineWrapMode(QTextEdit::NoWrap);
     m_ui.viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ui.viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    {
-        QPalette p = m_ui.viewer->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
-        m_ui.viewer->setPalette(p);
-    }
     m_ui.viewer->hide();
     screenArea->addWidget(m_ui.viewer, 1);
     m_ui.quickList = named(new QListWidget(m_ui.screenPanel), "lbMac");
@@ -117,29 +112,36 @@ void TerminalWindow::buildControls()
     screenArea->addWidget(m_ui.quickList, 1);
     root->addWidget(m_ui.screenPanel, 1);
 
+    // A thin raised bar between the two panels; it holds no text.
     m_ui.splitter = named(new QFrame(this), "Splitter1");
+    m_ui.splitter->setFrameStyle(QFrame::HLine | QFrame::Raised);
     m_ui.splitter->setFixedHeight(3);
     root->addWidget(m_ui.splitter);
 
-    // Command panel: its caption on top; the command line (or the quick-call
-    // name box) under it is placed by hand, as the window lays it out.
-    m_ui.commandPanel = named(new QFrame(this), "Panel2");
-    static_cast<QFrame *>(m_ui.commandPanel)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    static_cast<QFrame *>(m_ui.commandPanel)->setLineWidth(2);
-    m_ui.commandPanel->setFixedHeight(46);
-    m_ui.commandCaption = caption(m_ui.commandPanel, "Label1", kCommandCaption, QColor(0, 0, 160));
-    m_ui.commandLine = named(new CommandEdit(m_ui.commandPanel), "edt");
-    m_ui.quickName = named(new QLineEdit(m_ui.commandPanel), "edtMac");
-    m_ui.quickName->hide();
-    m_ui.progress = named(new QProgressBar(m_ui.commandPanel), "PB1");
+    // Command panel: its caption on top (the upload's gauge in its place
+    // while an upload runs), the command line (or the quick-call name box)
+    // under it.
+    auto *commandFrame = named(new QFrame(this), "Panel2");
+    m_ui.commandPanel = commandFrame;
+    commandFrame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    commandFrame->setLineWidth(2);
+    auto *commandArea = new QVBoxLayout(commandFrame);
+    commandArea->setContentsMargins(0, 0, 0, 0);
+    commandArea->setSpacing(0);
+    m_ui.commandCaption = caption(commandFrame, "Label1", kCommandCaption);
+    commandArea->addWidget(m_ui.commandCaption);
+    m_ui.progress = named(new QProgressBar(commandFrame), "PB1");
     m_ui.progress->setRange(0, 100);
     m_ui.progress->setValue(0);
-    m_ui.progress->setStyleSheet(QStringLiteral(
-        "QProgressBar { background: black; color: white; text-align: center; }"
-        "QProgressBar::chunk { background: navy; }"));
+    m_ui.progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_ui.progress->hide();
-    m_ui.commandPanel->installEventFilter(this);
-    root->addWidget(m_ui.commandPanel);
+    commandArea->addWidget(m_ui.progress);
+    m_ui.commandLine = named(new CommandEdit(commandFrame), "edt");
+    commandArea->addWidget(m_ui.commandLine);
+    m_ui.quickName = named(new QLineEdit(commandFrame), "edtMac");
+    m_ui.quickName->hide();
+    commandArea->addWidget(m_ui.quickName);
+    root->addWidget(commandFrame);
 
     m_ui.statusBar = named(new StatusBar(this), "stBar");
     root->addWidget(m_ui.statusBar);
@@ -148,39 +150,75 @@ void TerminalWindow::buildControls()
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 2, 1);
     tabRow->setSpacing(0);
-    m_ui.tabs = named(new QTabBar(this), "TC");
+    m_ui.tabs = named(new EvenTabBar(this), "TC");
     m_ui.tabs->setShape(QTabBar::RoundedSouth);
     m_ui.tabs->setDrawBase(false);
     m_ui.tabs->setExpanding(false);
+    // Every caption whole: the row never scrolls or shortens a tab, so the
+    // window's minimum width counts all of them.
+    m_ui.tabs->setUsesScrollButtons(false);
+    m_ui.tabs->setElideMode(Qt::ElideNone);
     for (const char *t : {"Терминал", "Просмотр", "Редактор", "Мониторинг", "Справка"})
         m_ui.tabs->addTab(QString::fromUtf8(t));
-    sizeTabs(m_ui.tabs);
     m_ui.tabs->setCurrentIndex(0);
-    tabRow->addWidget(m_ui.tabs);
+    tabRow->addWidget(m_ui.tabs, 0, Qt::AlignTop);
     tabRow->addStretch(1);
     m_ui.buttonPanel = named(new QWidget(this), "Panel3");
-    m_ui.buttonPanel->setFixedSize(151, 22);
-    struct Button { QToolButton **slot; const char *name; const char *tip; QIcon icon; int left; };
+    auto *buttonRow = new QHBoxLayout(m_ui.buttonPanel);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(1);
+    // The pictures only; the name is what a screen reader says, the tooltip
+    // what the mouse shows.
+    struct Button { QToolButton **slot; const char *name; const char *tip; const char *spoken; QIcon icon; bool gapBefore; };
     const Button buttons[] = {
-        {&m_ui.runButton, "spRun", "Пуск <F9>", icons::run(), 0},
-        {&m_ui.contButton, "spCont", "Продолжить", icons::cont(), 24},
-        {&m_ui.stopButton, "spStop", "Стоп <F8>", icons::stop(), 48},
-        {&m_ui.newButton, "spNew", "Новая программа", icons::fresh(), 96},
-        {&m_ui.uploadButton, "spLoad", "Загрузка файла", icons::load(), 120},
+        {&m_ui.runButton, "spRun", "Пуск <F9>", "Пуск программы (F9)", icons::run(), false},
+        {&m_ui.contButton, "spCont", "Продолжить", "Продолжить программу", icons::cont(), false},
+        {&m_ui.stopButton, "spStop", "Стоп <F8>", "Стоп программы (F8)", icons::stop(), false},
+        {&m_ui.newButton, "spNew", "Новая программа", "Новая программа", icons::fresh(), true},
+        {&m_ui.uploadButton, "spLoad", "Загрузка файла", "Загрузка файла (F4)", icons::load(), false},
     };
     for (const Button &b : buttons) {
         auto *sp = named(new QToolButton(m_ui.buttonPanel), b.name);
-        sp->setGeometry(b.left, 0, 23, 22);
         sp->setToolTip(QString::fromUtf8(b.tip));
+        sp->setAccessibleName(QString::fromUtf8(b.spoken));
         sp->setIcon(b.icon);
         sp->setAutoRaise(true);
         sp->setFocusPolicy(Qt::NoFocus);
+        if (b.gapBefore)
+            buttonRow->addSpacing(sp->sizeHint().width());
+        buttonRow->addWidget(sp);
         *b.slot = sp;
     }
-    tabRow->addWidget(m_ui.buttonPanel);
+    // Hidden in some views, the panel keeps its room, so the window keeps
+    // one minimum size.
+    QSizePolicy keep = m_ui.buttonPanel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_ui.buttonPanel->setSizePolicy(keep);
+    tabRow->addWidget(m_ui.buttonPanel, 0, Qt::AlignTop);
     root->addLayout(tabRow);
 
     buildMenu();
+    applyLook();
+}
+
+void TerminalWindow::applyLook()
+{
+    // The gauge stands where the caption stands, at the caption's height.
+    const int captionHeight = std::max(m_ui.commandCaption->sizeHint().height(),
+                                       m_ui.progress->minimumSizeHint().height());
+    m_ui.commandCaption->setFixedHeight(captionHeight);
+    m_ui.progress->setFixedHeight(captionHeight);
+    m_ui.screenCaption->setFixedHeight(m_ui.screenCaption->sizeHint().height());
+    look::paintCaption(m_ui.screenCaption, look::Accent::Screen);
+    look::paintCaption(m_ui.commandCaption, look::Accent::Command);
+    look::paintScreen(m_ui.screen);
+    look::paintViewer(m_ui.viewer);
+    // The screen shows at least a few lines, whatever its font; the views
+    // that take its place are as tall, so the window keeps one minimum.
+    const int leastHeight = kLeastScreenRows * m_ui.screen->rowHeight() + 2 * m_ui.screen->frameWidth();
+    for (QWidget *w : {static_cast<QWidget *>(m_ui.screen), static_cast<QWidget *>(m_ui.viewer),
+                       static_cast<QWidget *>(m_ui.quickList)})
+        w->setMinimumHeight(leastHeight);
 }
 
 void TerminalWindow::buildMenu()
@@ -196,15 +234,15 @@ void TerminalWindow::buildMenu()
     item(set, "pmPeriodMon", QStringLiteral("Период мониторинга"), icons::monitor());
     pm->addSeparator();
     item(pm, "pmVievFile", QStringLiteral("Просмотр"), icons::view());
-    item(pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load());
+    showKey(item(pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load()), Qt::Key_F4);
     item(pm, "N7", QStringLiteral("Загрузка из  буфера"), icons::load());
     // Enabled only while an upload that ended early has lines left.
     item(pm, "pmResume", kResumeItem, icons::load())->setEnabled(false);
     pm->addSeparator();
     item(pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
     pm->addSeparator();
-    item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop());
-    item(pm, "N4", QStringLiteral("Пуск программы"), icons::run());
+    showKey(item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop()), Qt::Key_F8);
+    showKey(item(pm, "N4", QStringLiteral("Пуск программы"), icons::run()), Qt::Key_F9);
     item(pm, "pmBreak", QStringLiteral("Сигнал BREAK"), icons::stop());
     pm->addSeparator();
     QMenu *quick = pm->addMenu(icons::quick(), QStringLiteral("Быстрый вызов"));
@@ -243,4 +281,20 @@ void TerminalWindow::buildMenu()
     pm->addSeparator();
     // Checked while a log is written; choosing it again ends the log.
     item(pm, "pmLog", QStringLiteral("Журнал сеанса..."), icons::save())->setCheckable(true);
+
+    // The size of the screen's letters. Ctrl+0 is the first quick call, so
+    // the usual size comes back from the menu only.
+    pm->addSeparator();
+    QMenu *zoom = pm->addMenu(QStringLiteral("Размер шрифта"));
+    zoom->menuAction()->setObjectName(QStringLiteral("pmZoom"));
+    QAction *in = item(zoom, "pmZoomIn", QStringLiteral("Крупнее"));
+    in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    QAction *out = item(zoom, "pmZoomOut", QStringLiteral("Мельче"));
+    out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    item(zoom, "pmZoomReset", QStringLiteral("Обычный размер"));
+    // The window's keys do the work (WindowKeys), as for F4, F8 and F9.
+    for (QAction *a : {in, out}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+    }
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,10 @@ Views::Views(const Controls &ui) : m_ui(ui)
 {
     m_logLabel = new QLabel(m_ui.statusBar);
     m_logLabel->setObjectName(QStringLiteral("stBarLog"));
+    // Its room, as the status text's, comes from the window, never the
+    // other way round.
+    m_logLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    m_logLabel->setMinimumWidth(1);
     m_ui.statusBar->addPermanentWidget(m_logLabel);
     m_logLabel->hide();
 
@@ -281,10 +286,12 @@ void Views::setBusy(bool busy, const QString &notice)
         lockMenu();
         m_ui.screen->setCursor(Qt::WaitCursor);
         m_ui.screen->repaint();
-        m_ui.progress->setGeometry(m_ui.commandCaption->geometry());
         m_ui.progress->setValue(0); // not where an earlier upload that failed left it
         m_ui.progress->show();
         m_ui.commandCaption->hide();
+        // In the caption's place at once: the first line goes out before
+        // the event loop would lay the panel out again.
+        m_ui.commandPanel->layout()->activate();
         m_ui.commandLine->showNotice(notice);
         return;
     }
@@ -342,18 +349,6 @@ void Views::unlockMenu()
             a->setEnabled(true);
     m_lockedActions.clear();
     m_ui.terminalMenu->setEnabled(true);
-}
-
-void Views::layoutCommandLine()
-{
-    const QRect inner = m_ui.commandPanel->contentsRect();
-    m_ui.commandCaption->setGeometry(inner.left(), inner.top(), inner.width(), m_ui.commandCaption->height());
-    const int labelBottom = m_ui.commandCaption->geometry().bottom() + 1;
-    const int top = m_ui.commandCaption->height() +
-                    (m_ui.commandPanel->height() - m_ui.commandCaption->height() - m_ui.commandLine->height()) / 2;
-    m_ui.commandLine->setGeometry(1, std::max(top, labelBottom), m_ui.commandPanel->width() - 2, m_ui.commandLine->height());
-    m_ui.quickName->setGeometry(inner.left(), labelBottom, inner.width(), inner.bottom() + 1 - labelBottom);
-    m_ui.progress->setGeometry(m_ui.commandCaption->geometry());
 }
 
 QString Views::quickName() const

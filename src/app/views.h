@@ -82,8 +82,6 @@ public:
     // True when w, the control a key went to, belongs to the terminal view
     // on show: the screen or the command line.
     bool inTerminalView(const QWidget *w) const;
-    // Puts the command line's captions and geometry in place after a resize.
-    void layoutCommandLine();
 
     // The status text from when the viewer (or the help page) was entered;
     // Esc puts it back.

@@ -42,6 +42,17 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *e)
             m_actions.breakSequence();
         return true;
     }
+    // Ctrl++ is Ctrl+Shift+= on most layouts.
+    if ((mods & ~Qt::ShiftModifier) == Qt::ControlModifier && m_actions.zoom) {
+        if (k->key() == Qt::Key_Equal || k->key() == Qt::Key_Plus) {
+            m_actions.zoom(+1);
+            return true;
+        }
+        if (k->key() == Qt::Key_Minus) {
+            m_actions.zoom(-1);
+            return true;
+        }
+    }
     if (k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9 && mods == Qt::ControlModifier &&
         m_actions.quickCall) {
         if (!k->isAutoRepeat() && (!m_actions.quickCallsAllowed || m_actions.quickCallsAllowed(w)))

@@ -2,7 +2,7 @@
 // The one place for keys that act across the main window, whichever of its
 // controls has the focus and whether or not the command line is enabled:
 // F8 stops a running upload, F4 during one is refused aloud, Alt+C sends the break sequence, Ctrl+0 ... Ctrl+9
-// make quick calls. Each acts on the press and the press goes no further, so
+// make quick calls, Ctrl+= (Ctrl++) and Ctrl+- zoom. Each acts on the press and the press goes no further, so
 // no letter lands in the command line and a release acts nowhere else.
 #include <QObject>
 #include <functional>
@@ -21,6 +21,7 @@ struct WindowKeyActions
     // Whether the control the key went to may make a quick call; refused,
     // the key goes nowhere.
     std::function<bool(QWidget *)> quickCallsAllowed;
+    std::function<void(int)> zoom;         // +1 larger, -1 smaller; absent: the keys pass
 };
 
 class WindowKeys : public QObject

@@ -66,19 +66,26 @@ void VariableBrowser::buildControls()
     root->setSpacing(0);
 
     topPanel = named(new QWidget(this), "Panel1");
-    topPanel->setFixedHeight(41);
+    auto *top = new QHBoxLayout(topPanel);
+    // The design's indent and gaps, in letters of the font in force.
+    const int letter = topPanel->fontMetrics().averageCharWidth();
+    top->setContentsMargins(3 * letter, letter, 3 * letter, letter);
+    top->setSpacing(2 * letter);
     nameBox = named(new QComboBox(topPanel), "cbSpisVar");
     nameBox->setEditable(true);
     // The list is the file's; a typed name is added to the entries only.
     nameBox->setInsertPolicy(QComboBox::NoInsert);
+    // The design's grey box, in the desktop's face colours.
     {
         QPalette p = nameBox->palette();
-        p.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+        p.setColor(QPalette::Text, p.color(QPalette::ButtonText));
         nameBox->setPalette(p);
     }
-    nameBox->setGeometry(24, 12, 257, nameBox->sizeHint().height());
+    nameBox->setMinimumContentsLength(24);
+    top->addWidget(nameBox, 1);
     addButton = named(new QPushButton(QStringLiteral("Добавить"), topPanel), "btnAddVar");
-    addButton->setGeometry(296, 8, 75, 25);
+    top->addWidget(addButton);
     // Enter in the name box is not a click on "Добавить".
     addButton->setAutoDefault(false);
     root->addWidget(topPanel);
@@ -88,6 +95,7 @@ void VariableBrowser::buildControls()
     {
         QPalette p = variableList->palette();
         p.setColor(QPalette::Base, p.color(QPalette::Button));
+        p.setColor(QPalette::Text, p.color(QPalette::ButtonText));
         variableList->setPalette(p);
     }
     root->addWidget(variableList, 1);

@@ -5,15 +5,18 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
 namespace {
-// Wide enough for a name and a device path such as "COM33  /dev/ttyUSB0";
-// the box grows for longer paths, and the dialog with it.
-constexpr int kBoxWidth = 184;
-constexpr int kGap = 8;
+// The caption's red, dark enough to read on a light dialog and light
+// enough on a dark one.
+QColor readableRed(const QPalette &p)
+{
+    return p.color(QPalette::Window).lightness() < 128 ? QColor(0xFF, 0x70, 0x70) : QColor(0xB0, 0, 0);
+}
 
 QFont dialogFont(int pixelSize)
 {
@@ -31,7 +34,6 @@ PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLin
     setObjectName(QStringLiteral("FCommNom"));
     setWindowTitle(QStringLiteral("Номер Comm порта"));
     setFont(dialogFont(11));
-    setGeometry(262, 219, 346, 113);
 
     // Created in tab order: the box first, then "Отмена", then "OK".
     portBox = new QComboBox(this);
@@ -41,10 +43,8 @@ PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLin
 
     cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     cancelButton->setObjectName(QStringLiteral("Button1"));
-    cancelButton->setGeometry(248, 8, 75, 25);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("Button2"));
-    okButton->setGeometry(248, 48, 75, 25);
     // Enter in the box must not press a button the operator did not choose.
     cancelButton->setAutoDefault(false);
     okButton->setAutoDefault(false);
@@ -57,18 +57,30 @@ PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLin
     bold.setBold(true);
     portsCaption->setFont(bold);
     QPalette pal = portsCaption->palette();
-    pal.setColor(QPalette::WindowText, Qt::red);
+    pal.setColor(QPalette::WindowText, readableRed(palette()));
     portsCaption->setPalette(pal);
-    // The design's 178 x 16, or what the installed font needs for the text.
-    const QFontMetrics fm(bold);
-    portsCaption->setGeometry(8, 16, std::max(178, fm.horizontalAdvance(portsCaption->text()) + 2),
-                        std::max(16, fm.height()));
 
     lineLabel = new QLabel(this);
     lineLabel->setObjectName(QStringLiteral("lblLine"));
 
+    // The caption over the box, the line in force under it; the buttons in
+    // a column at the right, "Отмена" level with the caption, "OK" with the
+    // box. The dialog is never smaller than what shows every text whole.
+    auto *grid = new QGridLayout(this);
+    const int gap = fontMetrics().averageCharWidth();
+    grid->setHorizontalSpacing(3 * gap);
+    grid->addWidget(portsCaption, 0, 0, 1, 2);
+    grid->setColumnMinimumWidth(0, 5 * gap);
+    grid->addWidget(portBox, 1, 1);
+    grid->addWidget(lineLabel, 2, 0, 1, 2);
+    grid->addWidget(cancelButton, 0, 2);
+    grid->addWidget(okButton, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    grid->setSizeConstraint(QLayout::SetMinimumSize);
+
     refresh();
-    resize(minimumSize());
+    resize(minimumSizeHint());
 
     connect(&m_comm, &SerialLink::activeChanged, this, &PortNumberDialog::showLine);
     connect(&m_comm, &SerialLink::lineRefused, this, &PortNumberDialog::showLine);
@@ -110,25 +122,10 @@ void PortNumberDialog::refresh()
 
 void PortNumberDialog::layOut()
 {
-    const QSize box = portBox->sizeHint();
-    portBox->setGeometry(56, 48, std::max(kBoxWidth, box.width()), box.height());
+    // The open list shows the longest entry whole; the closed box follows
+    // its contents through the layout.
     portBox->view()->setMinimumWidth(portBox->view()->sizeHintForColumn(0) + 8);
-    // Under the label and the box, left of the buttons.
-    const QRect boxRect = portBox->geometry();
-    lineLabel->setGeometry(portsCaption->x(), boxRect.bottom() + 1 + kGap, boxRect.right() - portsCaption->x(),
-                         std::max(16, QFontMetrics(font()).height()));
-
-    // The buttons keep their column right of the label and the box; the
-    // dialog is never made smaller than what shows every text in full.
-    const int buttonsLeft =
-        std::max(248, std::max(portsCaption->geometry().right(), portBox->geometry().right()) + 1 + kGap);
-    cancelButton->move(buttonsLeft, cancelButton->y());
-    okButton->move(buttonsLeft, okButton->y());
-    const QSize smallest(std::max(346, buttonsLeft + okButton->width() + 23),
-                         std::max(113, lineLabel->geometry().bottom() + 1 + kGap));
-    setMinimumSize(smallest);
-    if (width() < smallest.width() || height() < smallest.height())
-        resize(smallest.expandedTo(size()));
+    portBox->updateGeometry();
 }
 
 void PortNumberDialog::showEvent(QShowEvent *e)

@@ -24,7 +24,7 @@ CommandEdit::CommandEdit(QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(HistorySize);
-    setFont(fixedsysFont(13));
+    setFont(fixedsysFont(FontHeight));
     lineEdit()->setMaxLength(MaxLength);
     lineEdit()->setValidator(new UpperCaseValidator(this));
     // The combo box holds the focus and hands keys on to its line edit, so

@@ -13,6 +13,8 @@ class CommandEdit : public QComboBox, public CommandText
 public:
     static constexpr int MaxLength = 80;
     static constexpr int HistorySize = 10;
+    // The design's letter height in pixels, before any zoom.
+    static constexpr int FontHeight = 13;
 
     explicit CommandEdit(QWidget *parent = nullptr);
 

@@ -1,7 +1,6 @@
 #include "receivepath.h"
 #include "screen.h"
 #include "session.h"
-#include "platform/codepage.h"
 
 ReceivePath::ReceivePath(ControllerSession &session, Screen &screen)
     : m_session(session), m_screen(screen)
@@ -66,11 +65,7 @@ void ReceivePath::addScreenLines(const QList<QByteArray> &oem, bool live)
     const qsizetype after = had >= capacity ? had : qMin(had + added, capacity);
     const qsizetype shown = qMin(added, after);
     m_screen.removeFirst(int(qMin(had, had + added - after)));
-    QList<QByteArray> ansi;
-    ansi.reserve(shown);
-    for (qsizetype i = added - shown; i < added; ++i)
-        ansi.append(codepage::oemToAnsi(oem[i]));
-    m_screen.addLines(ansi);
+    m_screen.addLines(oem.mid(added - shown));
     // The newest line is the one the operator needs to see; rows are a
     // little more than the capacity, so keep the bottom in view.
     m_screen.scrollToBottom();
@@ -79,7 +74,7 @@ void ReceivePath::addScreenLines(const QList<QByteArray> &oem, bool live)
 void ReceivePath::replyQuiet()
 {
     if (!m_unfinished.isEmpty() && m_screen.lineCount() > 0)
-        m_screen.setLastLine(m_screen.lastLineAnsi() + codepage::oemToAnsi(m_unfinished));
+        m_screen.setLastLine(m_screen.lastLineOem() + m_unfinished);
 }
 
 void ReceivePath::dropUnfinishedLine()

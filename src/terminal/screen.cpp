@@ -20,9 +20,9 @@ public:
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.size() > kLongText)
             return {option.fontMetrics.horizontalAdvance(QLatin1Char('M')) * int(text.size()) + 8,
-                    Screen::RowHeight};
+                    Screen::rowHeightFor(option.fontMetrics)};
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(Screen::RowHeight);
+        s.setHeight(Screen::rowHeightFor(option.fontMetrics));
         return s;
     }
 
@@ -59,10 +59,6 @@ Screen::Screen(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QPalette p = palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Button));
-    p.setColor(QPalette::Text, Qt::black);
-    setPalette(p);
     // Typing always goes to the command line: a click on the screen, its
     // empty area or its scroll bars must not take the keyboard away.
     setFocusPolicy(Qt::NoFocus);
@@ -92,23 +88,24 @@ QStringList Screen::lines() const
     return out;
 }
 
-void Screen::setLastLine(const QByteArray &ansi)
+void Screen::setLastLine(const QByteArray &oem)
 {
     if (QListWidgetItem *it = item(count() - 1))
-        it->setText(codepage::ansiToUnicode(ansi));
+        it->setText(codepage::oem866ToUnicode(oem));
 }
 
-QByteArray Screen::lastLineAnsi() const
+QByteArray Screen::lastLineOem() const
 {
-    return count() ? codepage::unicodeToAnsi(item(count() - 1)->text()) : QByteArray();
+    // Every character on the screen came from a byte of 866.
+    return count() ? codepage::unicodeToOem866(item(count() - 1)->text()).value_or(QByteArray()) : QByteArray();
 }
 
-void Screen::addLines(const QList<QByteArray> &ansi)
+void Screen::addLines(const QList<QByteArray> &oem)
 {
     QStringList text;
-    text.reserve(ansi.size());
-    for (const QByteArray &line : ansi)
-        text.append(codepage::ansiToUnicode(line));
+    text.reserve(oem.size());
+    for (const QByteArray &line : oem)
+        text.append(codepage::oem866ToUnicode(line));
     addItems(text);
     paintSoon();
 }

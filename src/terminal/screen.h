@@ -1,9 +1,10 @@
 #pragma once
-// The terminal screen: one row per received line, oldest first. Rows are
-// exactly RowHeight pixels, so the capacity the window computes from its
-// height is what the operator sees.
+// The terminal screen: one row per received line, oldest first. Every row
+// is rowHeight() pixels high for the font in force, so the capacity the
+// window computes from its height is what the operator sees.
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QStringList>
 #include <QTimer>
@@ -12,19 +13,23 @@ class Screen : public QListWidget
 {
     Q_OBJECT
 public:
+    // The design's letter height in pixels, before any zoom.
     static constexpr int FontHeight = 11;
-    static constexpr int RowHeight = FontHeight + 5;
+
+    int rowHeight() const { return rowHeightFor(fontMetrics()); }
+    static int rowHeightFor(const QFontMetrics &fm) { return fm.height() + 3; }
 
     explicit Screen(QWidget *parent = nullptr);
 
     int lineCount() const { return count(); }
     QString line(int i) const;
     QStringList lines() const;
-    // Appends a line given in the window code page.
-    void setLastLine(const QByteArray &ansi);
-    QByteArray lastLineAnsi() const;
-    // Appends lines given in the window code page, all in one go.
-    void addLines(const QList<QByteArray> &ansi);
+    // Lines come in the controller's code page (866) and are shown as it
+    // means them, box drawing included.
+    void setLastLine(const QByteArray &oem);
+    QByteArray lastLineOem() const;
+    // Appends lines, all in one go.
+    void addLines(const QList<QByteArray> &oem);
     void removeFirst(int n = 1);
 
     // Lines that come faster than this are painted together.
