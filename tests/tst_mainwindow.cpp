@@ -84,11 +84,9 @@ void TestMainWindow::controlsAndCaptions()
     QCOMPARE(rig.ui().buttonPanel->geometry().top(), tc->geometry().top());
     QCOMPARE(rig.ui().buttonPanel->geometry().right(), rig.w().width() - 3);
 
-    // Rows are as high as the capacity formula counts.
-    QCOMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / 16);
     rig.fake().deliver("a\r\nb\r\n");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.ui().screen->visualItemRect(rig.ui().screen->item(0)).height(), 16);
+    QCOMPARE(rig.screen(), (QStringList{"a", "b"}));
     QCOMPARE(rig.ui().commandLine->maxVisibleItems(), 10);
     QVERIFY(rig.ui().commandLine->hasFocus());
     QCOMPARE(rig.ui().commandLine->geometry().left(), 1);

@@ -11,6 +11,7 @@ namespace {
 const QByteArray kComm = "Comm";
 const QByteArray kDirectory = "Directory";
 const QByteArray kMonitoring = "Monitoring";
+const QByteArray kScreen = "Screen";
 
 StopBits stopBitsFromText(const QByteArray &t)
 {
@@ -92,6 +93,12 @@ QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &
     settings.programFolder = QFile::decodeName(
         ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
+    // A scroll-back out of range gives the default, as an absent key does.
+    const qint32 lines = ini.readInteger(kScreen, "Lines", settings.screenLines);
+    if (lines >= 1 && lines <= 1'000'000)
+        settings.screenLines = lines;
+    settings.screenTimes = ini.readInteger(kScreen, "Times", 0) != 0;
+    settings.screenHex = ini.readInteger(kScreen, "Hex", 0) != 0;
     openDialog.InitialDir = settings.programFolder;
     return ini.readError();
 }
@@ -126,5 +133,9 @@ bool writeSettings(const AppPaths &paths, const SerialLink &comm, const Terminal
         ini.writeString("Ports", portName(it.key()).toLatin1(), QFile::encodeName(it.value()));
     ini.writeString(kDirectory, "DirBas", QFile::encodeName(settings.programFolder));
     ini.writeInteger(kMonitoring, "Period", settings.monitoringPeriod);
+    // The scroll-back's size is the operator's to set in the file; the
+    // two views are remembered from the menu.
+    ini.writeInteger(kScreen, "Times", settings.screenTimes ? 1 : 0);
+    ini.writeInteger(kScreen, "Hex", settings.screenHex ? 1 : 0);
     return ini.save(error);
 }

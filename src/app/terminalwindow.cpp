@@ -1,6 +1,7 @@
 #include "terminalwindow.h"
 #include "appcontext.h"
 #include "icons.h"
+#include "screentools.h"
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
@@ -77,6 +78,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
         // and says so.
         [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
     });
+    m_screenTools = new ScreenTools(m_ui, m_ctx.settings);
     wire();
     readFiles();
 }
@@ -88,6 +90,8 @@ TerminalWindow::~TerminalWindow()
     m_ctx.port.setOnFatalError({});
     delete m_keys;
     m_keys = nullptr;
+    delete m_screenTools;
+    m_screenTools = nullptr;
 }
 
 VariableBrowser &TerminalWindow::browser()
@@ -117,16 +121,8 @@ void TerminalWindow::wire()
 
     // A click on a line puts it into the command line; the screen keeps no
     // selection of it.
-    connect(m_ui.screen, &QListWidget::itemClicked, this, d.guarded([this] {
-        QListWidgetItem *item = m_ui.screen->currentItem();
-        if (!item || !item->isSelected())
-            return;
-        const QString line = item->text();
-        m_ui.screen->clearSelection();
-        m_ui.screen->setCurrentItem(nullptr);
-        m_ui.screen->repaint();
-        m_commandLine->takeScreenLine(line);
-    }));
+    connect(m_ui.screen, &Screen::lineClicked, this,
+            [this, &d](const QString &line) { d.guard([&] { m_commandLine->takeScreenLine(line); }); });
     m_ui.screen->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.screen, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { openPopup(m_ui.screen->viewport()->mapToGlobal(p)); });
@@ -167,6 +163,11 @@ void TerminalWindow::wire()
         // The item checks itself when chosen; a cancelled dialog starts nothing.
         menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
     });
+    ScreenTools *st = m_screenTools;
+    onItem("pmScreenCopy", [st] { st->copy(); });
+    onItem("pmScreenClear", [st] { st->clearScreen(); });
+    onItem("pmScreenTimes", [this, st] { st->setShowTimes(menuItem(QStringLiteral("pmScreenTimes"))->isChecked()); });
+    onItem("pmScreenHex", [this, st] { st->setHexView(menuItem(QStringLiteral("pmScreenHex"))->isChecked()); });
     m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
     wireViewerAndQuickCalls();
 }
@@ -232,14 +233,10 @@ void TerminalWindow::readFiles()
     m_settingsUnread = readSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, m_ctx.openDialog);
     // The tabs are as wide as their captions need with the installed fonts.
     setMinimumWidth(kTabCount * m_ui.tabs->tabRect(0).width() + m_ui.buttonPanel->width() + 25);
+    m_screenTools->applySettings();
     m_quick->readFile();
     setAcceptDrops(true);
     m_views->layoutCommandLine();
-}
-
-void TerminalWindow::fitScreenCapacity()
-{
-    m_receive->setCapacity(m_ui.screen->height() / (Screen::FontHeight + 5));
 }
 
 void TerminalWindow::onActivated()
@@ -255,7 +252,6 @@ void TerminalWindow::onActivated()
             openFailure = std::current_exception();
         }
     }
-    fitScreenCapacity();
     if (openFailure)
         std::rethrow_exception(openFailure);
 }
@@ -338,8 +334,6 @@ bool TerminalWindow::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::Resize) {
         if (watched == m_ui.commandPanel)
             m_views->layoutCommandLine();
-        else if (watched == m_ui.screen && m_activatedOnce)
-            fitScreenCapacity();
     }
     return QWidget::eventFilter(watched, e);
 }

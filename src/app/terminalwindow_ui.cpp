@@ -243,4 +243,13 @@ void TerminalWindow::buildMenu()
     pm->addSeparator();
     // Checked while a log is written; choosing it again ends the log.
     item(pm, "pmLog", QStringLiteral("Журнал сеанса..."), icons::save())->setCheckable(true);
+    // The screen's own commands; their keys act through the window's
+    // screen tools, the menu only shows them.
+    pm->addSeparator();
+    item(pm, "pmScreenCopy", QStringLiteral("Копировать"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(pm, "pmScreenClear", QStringLiteral("Очистить экран"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    item(pm, "pmScreenTimes", QStringLiteral("Время строк"))->setCheckable(true);
+    item(pm, "pmScreenHex", QStringLiteral("Шестнадцатеричный вид"))->setCheckable(true);
+    for (const char *name : {"pmScreenCopy", "pmScreenClear"})
+        pm->findChild<QAction *>(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
 }
