@@ -2,11 +2,13 @@
 // and copy, find, clear, the time and hex views, through keys, mouse and
 // the clipboard.
 #include "rig.h"
+#include "testfiles.h"
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +90,11 @@ void TestScreen::viewSwitchesLoseNothing()
     Rig rig;
     rig.fake().deliver(numbered(0, 500));
     QVERIFY(rig.settle());
-    rig.key(Qt::Key_F1); // the help page
-    rig.key(Qt::Key_Escape);
+    writeFile(rig.ctx().paths.hlp, "{\\rtf1 help}");
+    rig.key(Qt::Key_F1); // the help page, then back
+    QTRY_VERIFY(rig.ui().viewer->isVisible());
+    QVERIFY(!rig.ui().screen->isVisible());
+    QTest::keyClick(rig.ui().viewer, Qt::Key_Escape);
     rig.w().resize(500, 420);
     rig.w().resize(900, 700);
     QTRY_VERIFY(rig.ui().screen->isVisible());
@@ -225,7 +230,6 @@ void TestScreen::clearByMenuAndCtrlL()
 
 void TestScreen::timesAndHexAreRemembered()
 {
-    QString iniPath;
     {
         Rig rig(Rig::Options{.ini = "[Screen]\r\nLines=20\r\n"});
         Screen *s = rig.ui().screen;
@@ -242,13 +246,15 @@ void TestScreen::timesAndHexAreRemembered()
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d line \\d+$"))
                      .match(s->selectedText()).hasMatch(),
                  qPrintable(s->selectedText()));
-        QVERIFY(rig.w().endSession());
-        iniPath = rig.ctx().paths.ini;
-        QFile f(iniPath);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray ini = f.readAll();
+        rig.w().close();
+        const QByteArray ini = readFile(rig.path(QStringLiteral("ostrelk.ini")));
         QVERIFY2(ini.contains("Times=1") && ini.contains("Hex=1") && ini.contains("Lines=20"), ini.constData());
     }
+    // Read back, both views come on at the start.
+    Rig again(Rig::Options{.ini = "[Screen]\r\nTimes=1\r\nHex=1\r\n"});
+    QVERIFY(again.ui().screen->showTimes() && again.ui().screen->hexView());
+    QVERIFY(again.w().menuItem(QStringLiteral("pmScreenTimes"))->isChecked());
+    QCOMPARE(again.ui().screen->scrollBackLimit(), 10000);
 }
 
 void TestScreen::controlBytesShowAsMarks()

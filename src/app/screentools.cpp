@@ -127,6 +127,7 @@ void ScreenTools::findNext(bool backward)
         openFind();
         return;
     }
+    m_bar->show();
     if (m_ui.screen->matchCount() == 0)
         m_ui.screen->find(m_text->text());
     m_ui.screen->findNext(backward);

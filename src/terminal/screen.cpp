@@ -229,6 +229,8 @@ qint64 Screen::bottomTop() const
 
 void Screen::syncScrollBars()
 {
+    if (!m_newLines)
+        return; // still being made
     m_syncing = true;
     const qint64 first = m_lines.first();
     const qint64 bottom = bottomTop();
@@ -306,6 +308,8 @@ void Screen::paintEvent(QPaintEvent *)
     int y = 0;
     for (qint64 n = m_top; n < m_lines.end() && y < height; ++n) {
         const QByteArray &oem = m_lines.at(n).oem;
+        while (match != m_matches.cend() && match->line < n)
+            ++match;
         const bool inSelection = hasSelection() && n >= s0.line && n <= s1.line;
         if (m_times) {
             p.setPen(pal.color(QPalette::PlaceholderText));
@@ -432,7 +436,8 @@ void Screen::mouseReleaseEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton || !m_pressed)
         return;
     m_pressed = false;
-    if (m_dragged || std::exchange(m_doubleClicked, false))
+    const bool doubleClicked = std::exchange(m_doubleClicked, false);
+    if (m_dragged || doubleClicked)
         return;
     // A click that selects nothing takes the line into the command line and
     // leaves no selection behind.
