@@ -122,13 +122,14 @@ void TestMainWindow::screenMenu()
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
                           "-", "Мониторинг", "-", "Стоп программы", "Пуск програмы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
-                          "Журнал сеанса..."}));
+                          "Журнал сеанса...", "-", "Копировать", "Очистить экран", "Время строк",
+                          "Шестнадцатеричный вид"}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
     QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
                                          "Директорию файлов *.bas", "-", "Период мониторинга"}));
     for (const char *name : {"pmCommNom", "pmCommParam", "pmSetDir", "pmPeriodMon", "pmVievFile", "pmLoadFile",
                              "N7", "pmResume", "pmMon", "pmStop", "N4", "pmBreak", "Quick", "QuickEditor", "SaveProgrAs",
-                             "N15", "pmLog"})
+                             "N15", "pmLog", "pmScreenCopy", "pmScreenClear", "pmScreenTimes", "pmScreenHex"})
         QVERIFY2(rig.w().menuItem(QString::fromLatin1(name)), name);
     for (int n = 0; n < 10; ++n) {
         QAction *qc = rig.w().menuItem(QStringLiteral("QC%1").arg(n));
@@ -314,7 +315,8 @@ void TestMainWindow::unreadableSettingsAreNotWritten()
 void TestMainWindow::portOpensOnFirstActivationOnly()
 {
     Rig rig(Rig::Options{.activate = false});
-    QCOMPARE(rig.w().receivePath().capacity(), 0);
+    // The scroll-back is there from the start, whatever the window's height.
+    QCOMPARE(rig.w().receivePath().capacity(), 10000);
     QCOMPARE(rig.fake().openCount, 0);
     rig.activate();
     QCOMPARE(rig.fake().openCount, 1);
