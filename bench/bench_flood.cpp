@@ -2,13 +2,17 @@
 // 50 MB as fast as the line takes them, the real window shows it on its
 // screen. Prints the rate, the resident memory at every 10 MB and the longest
 // gap between the ticks of a 10 ms timer (how long the window could not
-// answer). Twice: 40-byte lines ending in CR LF, and the same bytes with no
-// line end at all.
+// answer). The screen keeps a scroll-back of 100,000 lines. Runs: 40-byte
+// lines ending in CR LF, the same with the time of each line shown, the same
+// in the hex view, and the same bytes with no line end at all. After the
+// plain run, with the scroll-back full: the resident memory above the idle
+// window, how long a find over all kept lines and a copy of all of them take.
 //
-// Run: build/bin/bench_flood [megabytes, default 50] [lines|nolines, default both]
+// Run: build/bin/bench_flood [megabytes, default 50] [lines|times|hex|nolines, default all]
 // Under a real X server: xvfb-run -a env QT_QPA_PLATFORM=xcb build/bin/bench_flood
 #include "rig.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include "terminal/screen.h"
 #include <QSocketNotifier>
@@ -25,6 +29,15 @@
 
 namespace {
 constexpr qint64 kMark = 10 * 1000 * 1000;
+constexpr int kScrollBack = 100'000;
+
+struct Mode
+{
+    bool lineEnds = true;
+    bool times = false;
+    bool hex = false;
+    bool measureScreen = false; // find, copy and memory once the flood is in
+};
 
 long rssKb()
 {
@@ -83,10 +96,16 @@ struct Result
     double seconds = 0;
     QList<long> rss; // at every 10 MB written
     qint64 maxGapMs = 0;
+    long idleKb = 0;     // the window before the flood
+    long keptKb = 0;     // after it, the scroll-back full
+    qsizetype kept = 0;
+    double findMs = -1, findRareMs = -1, copyMs = -1;
+    int matches = 0;
 };
 
-Result flood(qint64 total, bool lineEnds)
+Result flood(qint64 total, Mode mode)
 {
+    const bool lineEnds = mode.lineEnds;
     Result r;
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -106,6 +125,11 @@ Result flood(qint64 total, bool lineEnds)
         return r;
     }
     Screen *screen = rig.ui().screen;
+    screen->setScrollBackLimit(kScrollBack);
+    screen->setShowTimes(mode.times);
+    screen->setHexView(mode.hex);
+    QCoreApplication::processEvents();
+    r.idleKb = rssKb();
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -146,6 +170,23 @@ Result flood(qint64 total, bool lineEnds)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
     r.ok = done;
+    if (done && mode.measureScreen) {
+        QCoreApplication::processEvents();
+        r.keptKb = rssKb();
+        r.kept = screen->lineCount();
+        QElapsedTimer t;
+        t.start();
+        r.matches = screen->find(QStringLiteral("fox jumps"));
+        r.findMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        screen->find(QStringLiteral("00012345 the"));
+        r.findRareMs = double(t.nsecsElapsed()) / 1e6;
+        screen->find(QString());
+        t.restart();
+        screen->selectAll();
+        screen->copy();
+        r.copyMs = double(t.nsecsElapsed()) / 1e6;
+    }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     ::close(pipeFds[0]);
@@ -167,7 +208,15 @@ void report(const char *title, qint64 total, const Result &r)
     if (r.rss.size() >= 2)
         std::printf(" MB; growth from the first to the last mark %.1f MB",
                     double(r.rss.last() - r.rss.first()) / 1024);
-    std::printf("\n\n");
+    std::printf("\n");
+    if (r.kept > 0) {
+        std::printf("  %lld lines kept: resident memory %.1f MB above the idle window (%.1f MB)\n",
+                    qlonglong(r.kept), double(r.keptKb - r.idleKb) / 1024, double(r.idleKb) / 1024);
+        std::printf("  find over them: %d matches in %.1f ms; a rare text in %.1f ms\n", r.matches,
+                    r.findMs, r.findRareMs);
+        std::printf("  copy of all of them: %.1f ms\n", r.copyMs);
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 } // namespace
@@ -179,9 +228,27 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 total = (argc > 1 ? qMax(10, atoi(argv[1])) : 50) * 1000000LL;
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    if (only != "nolines")
-        report("40-byte lines", total, flood(total, true));
-    if (only != "lines")
-        report("no line ends", total, flood(total, false));
+    auto runs = [&](const char *name) { return only.isEmpty() || only == name; };
+    double plain = 0;
+    auto rate = [total](const Result &r) { return r.ok ? double(total) / 1e6 / r.seconds : 0.0; };
+    if (runs("lines")) {
+        const Result r = flood(total, Mode{.measureScreen = true});
+        report("40-byte lines", total, r);
+        plain = rate(r);
+    }
+    if (runs("times")) {
+        const Result r = flood(total, Mode{.times = true});
+        report("40-byte lines, time of each shown", total, r);
+        if (plain > 0 && r.ok)
+            std::printf("  cost against the plain flood: %.2fx\n\n", plain / rate(r));
+    }
+    if (runs("hex")) {
+        const Result r = flood(total, Mode{.hex = true});
+        report("40-byte lines, hex view", total, r);
+        if (plain > 0 && r.ok)
+            std::printf("  cost against the plain flood: %.2fx\n\n", plain / rate(r));
+    }
+    if (runs("nolines"))
+        report("no line ends", total, flood(total, Mode{.lineEnds = false}));
     return 0;
 }

@@ -87,6 +87,7 @@ void TestE2eViewer::longProgramListedSavedAndUploadedAgain()
     QCOMPARE(rig.status(), kDone);
 
     // Far more than the screen holds, saved whole from the bytes received.
+    rig.w().receivePath().setCapacity(500);
     listInto(rig, rig.path("first.bas"));
     QVERIFY(rig.screen().size() < 3000);
     QCOMPARE(readFile(rig.path("first.bas")), program);

@@ -111,7 +111,7 @@ void TestListing::listedAndSaved()
     QCOMPARE(rig.fake().sent.mid(rig.fake().sent.indexOf("list")), QByteArray("list\r"));
     // The screen holds the program and the prompt, the echoed command gone.
     const QStringList expected = shown(program) + QStringList{"", ">"};
-    QCOMPARE(rig.screen(), expected.mid(qMax(0, int(expected.size()) - screenLines - 1)));
+    QCOMPARE(rig.screen(), expected.mid(qMax(0, int(expected.size()) - screenLines)));
     QCOMPARE(rig.dialogs.saveRequests.size(), 1);
     const SaveDialog &asked = rig.dialogs.saveRequests[0];
     QCOMPARE(asked.Title, QStringLiteral("Сохранение программы"));

@@ -96,13 +96,9 @@ void TestMainWindow::controlsAndCaptions()
     QVERIFY(rig.ui().buttonPanel->geometry().right() < rig.w().width());
     QVERIFY(rig.w().width() - 1 - rig.ui().buttonPanel->geometry().right() < rig.ui().runButton->width());
 
-    // Rows are as high as the capacity formula counts.
-    const int row = rig.ui().screen->rowHeight();
-    QVERIFY(row > rig.ui().screen->fontMetrics().height());
-    QCOMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / row);
     rig.fake().deliver("a\r\nb\r\n");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.ui().screen->visualItemRect(rig.ui().screen->item(0)).height(), row);
+    QCOMPARE(rig.screen(), (QStringList{"a", "b"}));
     QCOMPARE(rig.ui().commandLine->maxVisibleItems(), 10);
     QVERIFY(rig.ui().commandLine->hasFocus());
     // The command line fills its panel under the panel's caption.
@@ -158,13 +154,14 @@ void TestMainWindow::screenMenu()
              (QStringList{"Установить", "-", "Просмотр", "Загрузка", "Загрузка из  буфера", "Продолжить загрузку",
                           "-", "Мониторинг", "-", "Стоп программы", "Пуск программы", "Сигнал BREAK", "-", "Быстрый вызов",
                           "Редактор", "-", "Сохранить программу как...", "-", "Просмотр переменных", "-",
-                          "Журнал сеанса...", "-", "Размер шрифта"}));
+                          "Журнал сеанса...", "-", "Размер шрифта", "-", "Копировать", "Очистить экран",
+                          "Время строк", "Шестнадцатеричный вид"}));
     QMenu *set = rig.w().menuItem(QStringLiteral("pmSet"))->menu();
     QCOMPARE(captions(set), (QStringList{"Номер Comm порта", "Параметры Comm порта", "-",
                                          "Директорию файлов *.bas", "-", "Период мониторинга"}));
     for (const char *name : {"pmCommNom", "pmCommParam", "pmSetDir", "pmPeriodMon", "pmVievFile", "pmLoadFile",
                              "N7", "pmResume", "pmMon", "pmStop", "N4", "pmBreak", "Quick", "QuickEditor", "SaveProgrAs",
-                             "N15", "pmLog"})
+                             "N15", "pmLog", "pmScreenCopy", "pmScreenClear", "pmScreenTimes", "pmScreenHex"})
         QVERIFY2(rig.w().menuItem(QString::fromLatin1(name)), name);
     for (int n = 0; n < 10; ++n) {
         QAction *qc = rig.w().menuItem(QStringLiteral("QC%1").arg(n));
@@ -216,8 +213,8 @@ void TestMainWindow::zoomKeysWheelAndMenu()
     QVERIFY(pixels(ui.screen) > screen);
     QVERIFY(pixels(ui.commandLine) > line);
     QVERIFY(ui.screen->rowHeight() > row);
-    // The screen keeps as many lines as it now shows.
-    QTRY_COMPARE(int(rig.w().receivePath().capacity()), ui.screen->height() / ui.screen->rowHeight());
+    // The scroll-back does not depend on the letters' size.
+    QCOMPARE(ui.screen->scrollBackLimit(), 10000);
 
     // Ctrl+0 is still the first quick call, never a zoom.
     const int zoomed = rig.w().zoom();
@@ -513,7 +510,8 @@ void TestMainWindow::unreadableSettingsAreNotWritten()
 void TestMainWindow::portOpensOnFirstActivationOnly()
 {
     Rig rig(Rig::Options{.activate = false});
-    QCOMPARE(rig.w().receivePath().capacity(), 0);
+    // The scroll-back is there from the start, whatever the window's height.
+    QCOMPARE(rig.w().receivePath().capacity(), 10000);
     QCOMPARE(rig.fake().openCount, 0);
     rig.activate();
     QCOMPARE(rig.fake().openCount, 1);

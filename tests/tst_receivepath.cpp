@@ -16,11 +16,11 @@ private slots:
     void chunking();
     void promptScanner_data();
     void promptScanner();
-    void capacityKeepsScreenLinesPlusOne();
+    void scrollBackKeepsTheLastLines();
     void floodIsPaintedAgain();
     void endlessLineIsShownInParts_data();
     void endlessLineIsShownInParts();
-    void resizeRecomputesCapacityAndTrims();
+    void resizeLosesNothing();
     void quietAppendsUnfinishedLine();
     void quietWithEmptyScreenShowsNothing();
     void quietAfterACommandShowsItsUnfinishedAnswer();
@@ -90,17 +90,18 @@ void TestReceivePath::promptScanner()
     QCOMPARE(found, prompt ? 1 : 0);
 }
 
-void TestReceivePath::capacityKeepsScreenLinesPlusOne()
+void TestReceivePath::scrollBackKeepsTheLastLines()
 {
     Rig rig;
+    QCOMPARE(rig.w().receivePath().capacity(), 10000); // the default
     rig.w().receivePath().setCapacity(3);
     rig.fake().deliver("1\r\n2\r\n3\r\n4\r\n");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.screen(), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(rig.screen(), (QStringList{"2", "3", "4"}));
     rig.fake().deliver("5\r\n");
     rig.fake().deliver("\r\n>");
     QVERIFY(rig.settle());
-    QCOMPARE(rig.screen(), (QStringList{"4", "5", "", ">"}));
+    QCOMPARE(rig.screen(), (QStringList{"5", "", ">"}));
 }
 
 void TestReceivePath::floodIsPaintedAgain()
@@ -163,22 +164,23 @@ void TestReceivePath::endlessLineIsShownInParts()
     QCOMPARE(rig.screen().last(), QString::fromLatin1(rest));
 }
 
-void TestReceivePath::resizeRecomputesCapacityAndTrims()
+void TestReceivePath::resizeLosesNothing()
 {
     Rig rig;
     rig.w().resize(700, 700);
-    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / rig.ui().screen->rowHeight());
     QByteArray many;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 600; ++i)
         many += QByteArray::number(i) + "\r\n";
     rig.fake().deliver(many);
     QVERIFY(rig.settle());
-    QCOMPARE(rig.screen().size(), rig.w().receivePath().capacity() + 1);
-
     rig.w().resize(700, 450);
-    QTRY_COMPARE(int(rig.w().receivePath().capacity()), rig.ui().screen->height() / rig.ui().screen->rowHeight());
-    QCOMPARE(rig.screen().size(), int(rig.w().receivePath().capacity()));
-    QCOMPARE(rig.screen().last(), QStringLiteral("59"));
+    QTRY_VERIFY(rig.ui().screen->height() < 400);
+    rig.w().resize(700, 800);
+    QTRY_VERIFY(rig.ui().screen->height() > 400);
+    QCOMPARE(rig.screen().size(), 600);
+    QCOMPARE(rig.screen().first(), QStringLiteral("0"));
+    QCOMPARE(rig.screen().last(), QStringLiteral("599"));
+    QVERIFY(rig.ui().screen->followsNewest());
 }
 
 void TestReceivePath::quietAppendsUnfinishedLine()
@@ -249,10 +251,10 @@ void TestReceivePath::clickCopiesLineIntoCommandLine()
     rig.fake().deliver("10 print x\r\n20 goto 10\r\n");
     QVERIFY(rig.settle());
     Screen *screen = rig.ui().screen;
-    const QRect r = screen->visualItemRect(screen->item(0));
-    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {},
+                      QPoint(10, screen->fontMetrics().lineSpacing() / 2));
     QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("10 PRINT X"));
-    QVERIFY(screen->selectedItems().isEmpty());
+    QVERIFY(!screen->hasSelection());
     QCOMPARE(rig.ui().commandLine->lineEdit()->cursorPosition(), 10);
     QVERIFY(!rig.ui().commandLine->lineEdit()->hasSelectedText());
 }

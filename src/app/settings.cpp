@@ -12,6 +12,7 @@ namespace {
 const QByteArray kComm = "Comm";
 const QByteArray kDirectory = "Directory";
 const QByteArray kMonitoring = "Monitoring";
+const QByteArray kScreen = "Screen";
 
 StopBits stopBitsFromText(const QByteArray &t)
 {
@@ -94,6 +95,12 @@ QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &
     settings.programFolder = QFile::decodeName(
         ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
     settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
+    // A scroll-back out of range gives the default, as an absent key does.
+    const qint32 lines = ini.readInteger(kScreen, "Lines", settings.screenLines);
+    if (lines >= 1 && lines <= 1'000'000)
+        settings.screenLines = lines;
+    settings.screenTimes = ini.readInteger(kScreen, "Times", 0) != 0;
+    settings.screenHex = ini.readInteger(kScreen, "Hex", 0) != 0;
     openDialog.InitialDir = settings.programFolder;
     if (place)
         place->read(ini);
@@ -132,5 +139,9 @@ bool writeSettings(const AppPaths &paths, const SerialLink &comm, const Terminal
     ini.writeInteger(kMonitoring, "Period", settings.monitoringPeriod);
     if (place)
         place->write(ini);
+    // The scroll-back's size is the operator's to set in the file; the
+    // two views are remembered from the menu.
+    ini.writeInteger(kScreen, "Times", settings.screenTimes ? 1 : 0);
+    ini.writeInteger(kScreen, "Hex", settings.screenHex ? 1 : 0);
     return ini.save(error);
 }

@@ -1,6 +1,7 @@
 #include "terminalwindow.h"
 #include "appcontext.h"
 #include "icons.h"
+#include "screentools.h"
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
@@ -88,6 +89,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
                 a->trigger();
         },
     });
+    m_screenTools = new ScreenTools(m_ui, m_ctx.settings);
     wire();
     readFiles();
 }
@@ -99,6 +101,8 @@ TerminalWindow::~TerminalWindow()
     m_ctx.port.setOnFatalError({});
     delete m_keys;
     m_keys = nullptr;
+    delete m_screenTools;
+    m_screenTools = nullptr;
 }
 
 VariableBrowser &TerminalWindow::browser()
@@ -128,16 +132,8 @@ void TerminalWindow::wire()
 
     // A click on a line puts it into the command line; the screen keeps no
     // selection of it.
-    connect(m_ui.screen, &QListWidget::itemClicked, this, d.guarded([this] {
-        QListWidgetItem *item = m_ui.screen->currentItem();
-        if (!item || !item->isSelected())
-            return;
-        const QString line = item->text();
-        m_ui.screen->clearSelection();
-        m_ui.screen->setCurrentItem(nullptr);
-        m_ui.screen->repaint();
-        m_commandLine->takeScreenLine(line);
-    }));
+    connect(m_ui.screen, &Screen::lineClicked, this,
+            [this, &d](const QString &line) { d.guard([&] { m_commandLine->takeScreenLine(line); }); });
     m_ui.screen->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.screen, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { openPopup(m_ui.screen->viewport()->mapToGlobal(p)); });
@@ -186,6 +182,11 @@ void TerminalWindow::wire()
     onItem("pmZoomIn", [this] { setZoom(WindowPlace::zoomedIn(zoom())); });
     onItem("pmZoomOut", [this] { setZoom(WindowPlace::zoomedOut(zoom())); });
     onItem("pmZoomReset", [this] { setZoom(100); });
+    ScreenTools *st = m_screenTools;
+    onItem("pmScreenCopy", [st] { st->copy(); });
+    onItem("pmScreenClear", [st] { st->clearScreen(); });
+    onItem("pmScreenTimes", [this, st] { st->setShowTimes(menuItem(QStringLiteral("pmScreenTimes"))->isChecked()); });
+    onItem("pmScreenHex", [this, st] { st->setHexView(menuItem(QStringLiteral("pmScreenHex"))->isChecked()); });
     m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
     wireViewerAndQuickCalls();
 }
@@ -251,6 +252,7 @@ void TerminalWindow::readFiles()
     m_settingsUnread = readSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, m_ctx.openDialog, &m_place);
     setZoom(m_place.zoom);
     resize(kDesignSize.expandedTo(minimumSizeHint()));
+    m_screenTools->applySettings();
     m_quick->readFile();
     setAcceptDrops(true);
 }
@@ -288,13 +290,6 @@ void TerminalWindow::setZoom(int percent)
     menuItem(QStringLiteral("pmZoomIn"))->setEnabled(m_place.zoom < WindowPlace::kMostZoom);
     menuItem(QStringLiteral("pmZoomOut"))->setEnabled(m_place.zoom > WindowPlace::kLeastZoom);
     applyLook();
-    if (m_activatedOnce)
-        fitScreenCapacity();
-}
-
-void TerminalWindow::fitScreenCapacity()
-{
-    m_receive->setCapacity(m_ui.screen->height() / m_ui.screen->rowHeight());
 }
 
 void TerminalWindow::onActivated()
@@ -309,7 +304,6 @@ void TerminalWindow::onActivated()
             openFailure = std::current_exception();
         }
     }
-    fitScreenCapacity();
     if (openFailure)
         std::rethrow_exception(openFailure);
 }
@@ -395,8 +389,6 @@ bool TerminalWindow::event(QEvent *e)
 
 bool TerminalWindow::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::Resize && watched == m_ui.screen && m_activatedOnce)
-        fitScreenCapacity();
     // Ctrl and the wheel over the screen zoom, as in a browser.
     if (e->type() == QEvent::Wheel && watched == m_ui.screen->viewport()) {
         const auto *w = static_cast<QWheelEvent *>(e);

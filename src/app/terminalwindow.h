@@ -29,6 +29,8 @@ inline const QString kMainTitle = QStringLiteral("Терминал  Korvex Basic
 inline const QString kCloseDuringUpload =
     QStringLiteral("Идёт загрузка программы. Прервать загрузку и выйти?");
 
+class ScreenTools;
+
 class TerminalWindow : public QWidget
 {
     Q_OBJECT
@@ -92,8 +94,6 @@ private:
     // Each activation: the command line gets the keyboard; the first one
     // opens the port.
     void onActivated();
-    // The screen keeps as many lines as its height shows.
-    void fitScreenCapacity();
     // When the window closes: the settings and the quick-call list written.
     void writeFiles();
     void onTabChanged(int index);
@@ -118,6 +118,7 @@ private:
     // After the session it watches, so it lets go of it first.
     std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
+    ScreenTools *m_screenTools = nullptr;
     bool m_endingSession = false;
     bool m_endFailed = false;
     // Why the settings file could not be read at start; it is then not

@@ -297,4 +297,13 @@ void TerminalWindow::buildMenu()
         a->setShortcutContext(Qt::WidgetShortcut);
         a->setShortcutVisibleInContextMenu(true);
     }
+    // The screen's own commands; their keys act through the window's
+    // screen tools, the menu only shows them.
+    pm->addSeparator();
+    item(pm, "pmScreenCopy", QStringLiteral("Копировать"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(pm, "pmScreenClear", QStringLiteral("Очистить экран"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    item(pm, "pmScreenTimes", QStringLiteral("Время строк"))->setCheckable(true);
+    item(pm, "pmScreenHex", QStringLiteral("Шестнадцатеричный вид"))->setCheckable(true);
+    for (const char *name : {"pmScreenCopy", "pmScreenClear"})
+        pm->findChild<QAction *>(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
 }

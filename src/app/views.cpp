@@ -192,16 +192,14 @@ void Views::removeScreenTopLine()
     m_ui.screen->removeFirst();
 }
 
-QStringList Views::screenLines() const
+ScrollBack Views::screenSnapshot() const
 {
-    return m_ui.screen->lines();
+    return m_ui.screen->scrollBack();
 }
 
-void Views::restoreScreen(const QStringList &lines)
+void Views::restoreScreen(const ScrollBack &kept)
 {
-    m_ui.screen->clear();
-    m_ui.screen->addItems(lines);
-    m_ui.screen->scrollToBottom();
+    m_ui.screen->restore(kept);
 }
 
 void Views::setWindowCaption(const QString &title)

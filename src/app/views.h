@@ -62,8 +62,8 @@ public:
     void clearScreen() override;
     QString screenTopLine() const override;
     void removeScreenTopLine() override;
-    QStringList screenLines() const override;
-    void restoreScreen(const QStringList &lines) override;
+    ScrollBack screenSnapshot() const override;
+    void restoreScreen(const ScrollBack &kept) override;
     // SessionLogLook: a label of its own at the right of the status bar, so
     // the status texts never overwrite it; the menu item shows a check.
     void showSessionLog(const QString &path) override;

@@ -55,26 +55,13 @@ void ReceivePath::addScreenLines(const QList<QByteArray> &oem, bool live)
     if (live)
         for (const QByteArray &line : oem)
             m_session.tellReceived(line);
-    // Each line added takes out at most one old line once the screen holds
-    // more than the capacity, so it settles at capacity + 1 lines. A block
-    // that brings more lines than that shows only its last ones: the others
-    // would leave the screen before it is painted.
-    const qsizetype had = m_screen.lineCount();
-    const qsizetype capacity = qsizetype(m_capacity) + 1;
-    const qsizetype added = oem.size();
-    const qsizetype after = had >= capacity ? had : qMin(had + added, capacity);
-    const qsizetype shown = qMin(added, after);
-    m_screen.removeFirst(int(qMin(had, had + added - after)));
-    m_screen.addLines(oem.mid(added - shown));
-    // The newest line is the one the operator needs to see; rows are a
-    // little more than the capacity, so keep the bottom in view.
-    m_screen.scrollToBottom();
+    m_screen.addLines(oem);
 }
 
 void ReceivePath::replyQuiet()
 {
     if (!m_unfinished.isEmpty() && m_screen.lineCount() > 0)
-        m_screen.setLastLine(m_screen.lastLineOem() + m_unfinished);
+        m_screen.extendLastLine(m_unfinished);
 }
 
 void ReceivePath::dropUnfinishedLine()
@@ -84,12 +71,10 @@ void ReceivePath::dropUnfinishedLine()
 
 void ReceivePath::setCapacity(int lines)
 {
-    m_capacity = lines;
-    trimScreen();
+    m_screen.setScrollBackLimit(lines);
 }
 
-void ReceivePath::trimScreen()
+int ReceivePath::capacity() const
 {
-    if (m_screen.lineCount() > m_capacity)
-        m_screen.removeFirst(m_screen.lineCount() - m_capacity);
+    return m_screen.scrollBackLimit();
 }

@@ -20,9 +20,9 @@ public:
     void replyQuiet() override;
     void dropUnfinishedLine() override;
 
-    // How many lines the screen keeps; the window sets it from its height.
+    // How many lines the screen keeps (its scroll-back).
     void setCapacity(int lines);
-    int capacity() const { return m_capacity; }
+    int capacity() const;
 
     // The longest line kept unfinished; a longer one is shown in parts of
     // this size.
@@ -30,11 +30,9 @@ public:
 
 private:
     void addScreenLines(const QList<QByteArray> &oem, bool live);
-    void trimScreen();
 
     ControllerSession &m_session;
     Screen &m_screen;
-    int m_capacity = 0;
     // The bytes of the line still coming, in the controller's code page.
     QByteArray m_unfinished;
 };

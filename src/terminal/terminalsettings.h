@@ -9,4 +9,7 @@ struct TerminalSettings
     QString programFolder;        // folder of BASIC program files
     quint16 monitoringPeriod = 0; // carried from the settings file to the settings file
     QString folderChooserRoot;    // where the folder chooser starts its tree
+    int screenLines = 10'000;     // the screen's scroll-back
+    bool screenTimes = false;     // each line's arrival time shown
+    bool screenHex = false;       // received bytes shown in hex
 };

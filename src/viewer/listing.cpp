@@ -53,7 +53,7 @@ std::optional<QByteArray> ProgramListing::list()
         return std::nullopt;
     // A listing that fails half-way is no picture of the program: the
     // screen goes back to what it showed before.
-    const QStringList before = m_screen.screenLines();
+    const ScrollBack before = m_screen.screenSnapshot();
     m_screen.clearScreen();
     auto echo = qScopeGuard([this] { dropEchoLine(); });
     auto failed = [&](ControllerSession::End end) {

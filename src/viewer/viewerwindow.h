@@ -1,6 +1,7 @@
 #pragma once
 // What the viewer, the help page and the program listing ask of the window.
 // The window's view owner implements these; nothing here holds a widget.
+#include "terminal/scrollback.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,6 @@ public:
     virtual QString screenTopLine() const = 0;
     virtual void removeScreenTopLine() = 0;
     // What the screen shows, to put back when a listing fails half-way.
-    virtual QStringList screenLines() const = 0;
-    virtual void restoreScreen(const QStringList &lines) = 0;
+    virtual ScrollBack screenSnapshot() const = 0;
+    virtual void restoreScreen(const ScrollBack &kept) = 0;
 };

@@ -1,0 +1,193 @@
+#include "screentools.h"
+#include "controls.h"
+#include "terminal/commandedit.h"
+#include "terminal/screen.h"
+#include "terminal/terminalsettings.h"
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+QToolButton *barButton(QWidget *bar, const char *name, const QString &text, const QString &tip)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+} // namespace
+
+ScreenTools::ScreenTools(Controls &ui, TerminalSettings &settings)
+    : QObject(ui.window), m_ui(ui), m_settings(settings)
+{
+    // The find bar stands over the screen, under its caption.
+    m_bar = new QWidget(ui.screenPanel);
+    m_bar->setObjectName(QStringLiteral("FindBar"));
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(new QLabel(QStringLiteral("Найти:"), m_bar));
+    m_text = new QLineEdit(m_bar);
+    m_text->setObjectName(QStringLiteral("FindText"));
+    row->addWidget(m_text, 1);
+    m_count = new QLabel(m_bar);
+    m_count->setObjectName(QStringLiteral("FindCount"));
+    row->addWidget(m_count);
+    QToolButton *prev = barButton(m_bar, "FindPrev", QStringLiteral("▲"), QStringLiteral("Предыдущее (Shift+F3)"));
+    QToolButton *next = barButton(m_bar, "FindNext", QStringLiteral("▼"), QStringLiteral("Следующее (F3)"));
+    QToolButton *close = barButton(m_bar, "FindClose", QStringLiteral("✕"), QStringLiteral("Закрыть (Esc)"));
+    row->addWidget(prev);
+    row->addWidget(next);
+    row->addWidget(close);
+    if (auto *area = qobject_cast<QBoxLayout *>(ui.screenPanel->layout()))
+        area->insertWidget(area->indexOf(ui.screen), m_bar);
+    m_bar->hide();
+
+    Screen *screen = ui.screen;
+    connect(m_text, &QLineEdit::textChanged, this, [this, screen](const QString &text) {
+        if (screen->find(text) > 0)
+            screen->findNext();
+        showCount();
+    });
+    connect(m_text, &QLineEdit::returnPressed, this, [this] { findNext(false); });
+    connect(prev, &QToolButton::clicked, this, [this] { findNext(true); });
+    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(close, &QToolButton::clicked, this, &ScreenTools::closeFind);
+    connect(screen, &Screen::findChanged, this, &ScreenTools::showCount);
+    qApp->installEventFilter(this);
+}
+
+ScreenTools::~ScreenTools()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ScreenTools::applySettings()
+{
+    m_ui.screen->setScrollBackLimit(m_settings.screenLines);
+    m_ui.screen->setShowTimes(m_settings.screenTimes);
+    m_ui.screen->setHexView(m_settings.screenHex);
+    for (auto [name, on] : {std::pair{"pmScreenTimes", m_settings.screenTimes}, std::pair{"pmScreenHex", m_settings.screenHex}})
+        if (QAction *a = m_ui.terminalMenu->findChild<QAction *>(QString::fromLatin1(name)))
+            a->setChecked(on);
+}
+
+void ScreenTools::copy()
+{
+    m_ui.screen->copy();
+}
+
+void ScreenTools::clearScreen()
+{
+    m_ui.screen->clear();
+}
+
+void ScreenTools::setShowTimes(bool on)
+{
+    m_settings.screenTimes = on;
+    m_ui.screen->setShowTimes(on);
+}
+
+void ScreenTools::setHexView(bool on)
+{
+    m_settings.screenHex = on;
+    m_ui.screen->setHexView(on);
+}
+
+void ScreenTools::openFind()
+{
+    // A selection within one line is what the operator most likely looks for.
+    const QString picked = m_ui.screen->selectedText();
+    m_bar->show();
+    if (!picked.isEmpty() && !picked.contains(QLatin1Char('\n')) && picked != m_text->text())
+        m_text->setText(picked);
+    m_text->setFocus();
+    m_text->selectAll();
+    showCount();
+}
+
+void ScreenTools::closeFind()
+{
+    m_bar->hide();
+    m_ui.screen->find(QString());
+    if (m_ui.commandLine->isVisible() && m_ui.commandLine->isEnabled())
+        m_ui.commandLine->setFocus();
+}
+
+void ScreenTools::findNext(bool backward)
+{
+    if (m_text->text().isEmpty()) {
+        openFind();
+        return;
+    }
+    m_bar->show();
+    if (m_ui.screen->matchCount() == 0)
+        m_ui.screen->find(m_text->text());
+    m_ui.screen->findNext(backward);
+    showCount();
+}
+
+void ScreenTools::showCount()
+{
+    const Screen *s = m_ui.screen;
+    if (m_text->text().isEmpty())
+        m_count->clear();
+    else if (s->matchCount() == 0)
+        m_count->setText(QStringLiteral("не найдено"));
+    else if (s->currentMatch() == 0)
+        m_count->setText(QStringLiteral("%1 совпад.").arg(s->matchCount()));
+    else
+        m_count->setText(QStringLiteral("%1 из %2").arg(s->currentMatch()).arg(s->matchCount()));
+}
+
+bool ScreenTools::screenKey(int key, Qt::KeyboardModifiers mods)
+{
+    Screen *s = m_ui.screen;
+    if (key == Qt::Key_F && mods == Qt::ControlModifier) {
+        openFind();
+        return true;
+    }
+    if (key == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        findNext(mods == Qt::ShiftModifier);
+        return true;
+    }
+    if (key == Qt::Key_L && mods == Qt::ControlModifier) {
+        clearScreen();
+        return true;
+    }
+    if (key == Qt::Key_C && mods == Qt::ControlModifier && s->hasSelection()) {
+        s->copy();
+        return true;
+    }
+    if (key == Qt::Key_A && mods == Qt::ControlModifier && (s->underMouse() || s->hasSelection())) {
+        s->selectAll();
+        return true;
+    }
+    return false;
+}
+
+bool ScreenTools::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    // Keys typed into a dialog belong to the dialog; the screen's keys act
+    // while the screen is shown.
+    if (!w || w->window() != m_ui.window || !m_ui.screen->isVisible())
+        return false;
+    auto *k = static_cast<QKeyEvent *>(e);
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (k->key() == Qt::Key_Escape && mods == Qt::NoModifier && m_bar->isVisible() &&
+        (w == m_bar || m_bar->isAncestorOf(w))) {
+        closeFind();
+        return true;
+    }
+    return screenKey(k->key(), mods);
+}
