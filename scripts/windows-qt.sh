@@ -52,8 +52,11 @@ fetch() {
   local package=$1 dir=$2
   [ -d "$work/$dir" ] && return
   mkdir -p "$work/src"
-  (cd "$work/src" && apt-get source -qq "$package=$(apt-cache showsrc "$package" \
-      | awk -v v="$version" '$1 == "Version:" && index($2, v) == 1 {print $2; exit}')")
+  local exact
+  exact=$(apt-cache showsrc "$package" | awk -v v="$version" '$1 == "Version:" && index($2, v) == 1 {print $2; exit}')
+  [ -n "$exact" ] || { echo "no source package $package $version in the archive" >&2; exit 1; }
+  (cd "$work/src" && apt-get source -qq "$package=$exact") \
+    || { echo "apt-get source $package=$exact failed: the mirror does not serve its files" >&2; exit 1; }
   mv "$work/src/$(cd "$work/src" && ls -d "$package"-*/ | head -1)" "$work/$dir"
 }
 

@@ -27,6 +27,8 @@ ostrelk_windows() {
   export WINEPREFIX=$PWD/$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
   [ -d "$WINEPREFIX/dosdevices" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  # One Wine server for all the tests instead of one started for each.
+  /usr/lib/wine/wineserver -p
   local status=0
   (cd "$dir" && QT_QPA_PLATFORM=offscreen xvfb-run -a ctest --output-on-failure -E '^wine_com2$' \
       ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
