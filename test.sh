@@ -8,17 +8,24 @@
 #   ./test.sh --fuzz SECONDS  builds the parsers' libFuzzer programs with clang
 #                             (and the sanitizers) in build-fuzz/ and runs each
 #                             for SECONDS; what crashes lands in build-fuzz/crashes
+#   ./test.sh --windows       builds ostrelk.exe and its tests for Windows with
+#                             MinGW-w64 in build-windows/ (the first run builds
+#                             Qt for it, see scripts/windows-qt.sh), makes the
+#                             zip, runs the tests under Wine and one against
+#                             korvex-sim on COM2; not part of CI
 #   other arguments go to ctest, e.g. ./test.sh -R upload
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 ctest_args=()
 fuzz_seconds=""
+windows=0
 while (($#)); do
   case "$1" in
     --sanitize)
       OSTRELK_BUILD_DIR=build-asan
       OSTRELK_CMAKE_ARGS+=(-DOSTRELK_SANITIZE=ON) ;;
+    --windows) windows=1 ;;
     --fuzz)
       fuzz_seconds=${2:?"--fuzz takes a number of seconds"}
       shift ;;
@@ -53,6 +60,11 @@ if [ -n "$fuzz_seconds" ]; then
 fi
 
 ostrelk_install_deps
+if ((windows)); then
+  . scripts/windows.sh
+  ostrelk_windows
+  exit
+fi
 ostrelk_build
 cd "$OSTRELK_BUILD_DIR"
 # Leak checking is off: Qt's and fontconfig's caches that live until exit

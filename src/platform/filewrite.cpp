@@ -1,5 +1,7 @@
 #include "filewrite.h"
+#include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -294,6 +296,66 @@ bool replaceFileWhole(const QString &path, const QByteArray &data, QString *erro
     return fail(error, file.errorString());
 }
 
+#ifdef Q_OS_WIN
+
+#include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+int startFileWith(const QString &path, const QByteArray &first, QString *error, bool *writing)
+{
+    bool wrote = false;
+    bool *stage = writing ? writing : &wrote;
+    *stage = false;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        fail(error, QStringLiteral("это не обычный файл"));
+        return -1;
+    }
+    // The first line goes into a new file; one that was there keeps its
+    // contents until then and is replaced by the rename. The rename needs the
+    // new file shared for deletion while it stays open.
+    const QString target = QDir::toNativeSeparators(info.absoluteFilePath());
+    const QString fresh = info.exists()
+                              ? target + QStringLiteral(".new-") + QString::number(::GetCurrentProcessId())
+                              : target;
+    const auto wide = [](const QString &s) { return reinterpret_cast<LPCWSTR>(s.utf16()); };
+    HANDLE h = ::CreateFileW(wide(fresh), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail(error, qt_error_string(int(::GetLastError())));
+        return -1;
+    }
+    QString reason;
+    DWORD written = 0;
+    if (injected(filewrite_testing::Step::Write) || injected(filewrite_testing::Step::Flush))
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!::WriteFile(h, first.constData(), DWORD(first.size()), &written, nullptr)
+             || written != DWORD(first.size()) || !::FlushFileBuffers(h))
+        reason = qt_error_string(int(::GetLastError()));
+    *stage = !reason.isEmpty();
+    if (reason.isEmpty() && fresh != target
+        && !::MoveFileExW(wide(fresh), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        reason = qt_error_string(int(::GetLastError()));
+    if (!reason.isEmpty()) {
+        ::CloseHandle(h);
+        ::DeleteFileW(wide(fresh));
+        fail(error, reason);
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(intptr_t(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    return fd;
+}
+
+#else
+
 int startFileWith(const QString &path, const QByteArray &first, QString *error, bool *writing)
 {
     Q_UNUSED(path);
@@ -303,4 +365,5 @@ int startFileWith(const QString &path, const QByteArray &first, QString *error, 
     return -1;
 }
 
+#endif
 #endif

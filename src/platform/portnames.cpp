@@ -99,7 +99,12 @@ int portNumberOfDevice(const QString &devicePath, const PortMap &map)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(map);
-    const auto n = numberAfter(devicePath, u"COM", false);
+    // The system reports its ports in the device namespace (\\.\COM3);
+    // that is the same port as COM3.
+    QStringView name(devicePath);
+    if (name.startsWith(u"\\\\.\\"))
+        name = name.sliced(4);
+    const auto n = numberAfter(name, u"COM", false);
     return n && *n > 0 ? *n : 0;
 #else
     if (devicePath.isEmpty())

@@ -17,7 +17,12 @@ PortFacts systemPortFacts(const QString &path)
     PortFacts facts;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation() != path && info.systemLocation() != canonical)
+        bool same = info.systemLocation() == path || info.systemLocation() == canonical;
+#ifdef Q_OS_WIN
+        // The program names a port COM3; the system's location is \\.\COM3.
+        same = same || info.portName().compare(path, Qt::CaseInsensitive) == 0;
+#endif
+        if (!same)
             continue;
         facts.description = info.description();
         facts.maker = info.manufacturer();

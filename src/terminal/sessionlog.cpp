@@ -10,6 +10,8 @@
 #include <QTimer>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
 #endif
 
 namespace {
@@ -122,6 +124,8 @@ bool SessionLog::start(const QString &path)
         reason = m_file.errorString();
 #ifdef Q_OS_UNIX
         ::close(fd);
+#elif defined(Q_OS_WIN)
+        ::_close(fd);
 #endif
     }
     if (!m_file.isOpen()) {

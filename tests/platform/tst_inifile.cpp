@@ -7,8 +7,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -316,6 +318,7 @@ private slots:
         QVERIFY(!ini.save()); // no place for the reason is fine too
     }
 
+#ifdef Q_OS_UNIX
     // A write cut short (here by a limit on file size, which binds the
     // superuser too) leaves the old file whole and no stray file beside it.
     void failedSaveKeepsOldFile()
@@ -349,6 +352,7 @@ private slots:
         QCOMPARE(file.readAll(), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
     }
+#endif
 };
 
 QTEST_MAIN(TestIniFile)

@@ -191,6 +191,9 @@ private slots:
         QCOMPARE(portDevicePath(0, map), QString());
         QCOMPARE(portNumberOfDevice(QStringLiteral("com12"), map), 12);
         QCOMPARE(portNumberOfDevice(QStringLiteral("LPT1"), map), 0);
+        // The form the system's port list reports.
+        QCOMPARE(portNumberOfDevice(QStringLiteral("\\\\.\\COM3"), map), 3);
+        QCOMPARE(portNumberOfDevice(QStringLiteral("\\\\.\\LPT1"), map), 0);
     }
 #endif
 };
