@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QListWidget>
 #include <QMenu>
@@ -73,8 +74,6 @@ void TestBrowser::looksAsDesigned()
     QVERIFY(!v->isVisible());
     QCOMPARE(v->objectName(), QStringLiteral("FVidVar"));
     QCOMPARE(v->windowTitle(), QStringLiteral("Вид переменной"));
-    QCOMPARE(v->size(), QSize(344, 127));
-    QCOMPARE(v->pos(), QPoint(192, 114));
     QVERIFY(!(v->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(v->nameCaption->text(), QStringLiteral("Переменная: "));
     QCOMPARE(v->formatCaption->text(), QStringLiteral("Вид: "));
@@ -86,6 +85,7 @@ void TestBrowser::looksAsDesigned()
 
     // Nothing clipped or covered with the fonts this system has.
     QVERIFY(b.addButton->fontMetrics().horizontalAdvance(b.addButton->text()) + 8 <= b.addButton->width());
+    v->layout()->activate();
     QVERIFY(v->nameCaption->geometry().right() < v->nameLabel->x());
     QVERIFY(v->formatCaption->geometry().right() < v->formatBox->x());
     QVERIFY(QRect(QPoint(), v->size()).contains(v->okButton->geometry()));

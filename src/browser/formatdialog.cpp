@@ -2,17 +2,16 @@
 #include "platform/dialogs.h"
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
 namespace {
-QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top)
+QLabel *label(QWidget *parent, const char *name, const QString &text)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->move(left, top);
-    l->adjustSize();
     return l;
 }
 
@@ -30,25 +29,31 @@ FormatDialog::FormatDialog(QListWidget &variableList, varformat::VarFormats &for
     setObjectName(QStringLiteral("FVidVar"));
     setWindowTitle(QStringLiteral("Вид переменной"));
     setFont(parent ? parent->font() : font());
-    setFixedSize(344, 127);
-    // A place of its own on the screen, not centred on the browser.
-    move(192, 114);
 
-    nameCaption = label(this, "Label1", QStringLiteral("Переменная: "), 16, 16);
-    nameLabel = label(this, "labImVar", QString(), 104, 16);
-    nameLabel->setFixedSize(217, nameCaption->height());
-    formatCaption = label(this, "Label3", QStringLiteral("Вид: "), 56, 48);
+    nameCaption = label(this, "Label1", QStringLiteral("Переменная: "));
+    nameLabel = label(this, "labImVar", QString());
+    // A name of any length shows whole up to the dialog's width; the dialog
+    // starts wide enough for some twenty-five letters of it.
+    nameLabel->setMinimumWidth(fontMetrics().averageCharWidth() * 25);
+    formatCaption = label(this, "Label3", QStringLiteral("Вид: "));
 
     formatBox = new QComboBox(this);
     formatBox->setObjectName(QStringLiteral("cbVidVar"));
     // A choice of the three: a typed word that names no format did nothing.
     formatBox->addItems(varformat::formatItems());
-    formatBox->setGeometry(104, 44, 97, formatBox->sizeHint().height());
 
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("btnOk"));
     okButton->setDefault(true);
-    okButton->setGeometry(104, 84, 97, okButton->sizeHint().height());
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(nameCaption, 0, 0, Qt::AlignRight);
+    grid->addWidget(nameLabel, 0, 1, 1, 2);
+    grid->addWidget(formatCaption, 1, 0, Qt::AlignRight);
+    grid->addWidget(formatBox, 1, 1);
+    grid->addWidget(okButton, 2, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -7,6 +7,7 @@
 #include "layoutcheck.h"
 #include "rig.h"
 #include "app/look.h"
+#include "browser/formatdialog.h"
 #include "browser/variablebrowser.h"
 #include "platform/lineparamsdialog.h"
 #include "port/portcommands.h"
@@ -168,6 +169,7 @@ void TestLayout::dialogsAtTheirSmallest_data()
     QTest::newRow("port number") << "port";
     QTest::newRow("line parameters") << "line";
     QTest::newRow("variable browser") << "browser";
+    QTest::newRow("variable format") << "format";
 }
 
 void TestLayout::dialogsAtTheirSmallest()
@@ -184,6 +186,8 @@ void TestLayout::dialogsAtTheirSmallest()
         own = std::make_unique<LineParamsDialog>(QStringLiteral("COM2 (/dev/ttyUSB0)"), LineSettings{}, &rig.w(),
                                                  LineChoices::ofThisSystem());
         dlg = own.get();
+    } else if (dialog == "format") {
+        dlg = rig.w().browser().formatDialog;
     } else {
         dlg = &rig.w().browser();
     }
