@@ -10,7 +10,8 @@
 // differences are the terminal's own cost and the event loop's. Where
 // ser2net is installed, the window's upload once more through ser2net on
 // loopback (raw TCP) in front of the same link, beside the one on the
-// pseudo-terminal.
+// pseudo-terminal, and the bare loop once more through the same ser2net: what
+// the server's hop costs by itself, so that what remains is ours.
 #include "rig.h"
 #include "ser2netpeer.h"
 #include "simpeer.h"
@@ -24,6 +25,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -179,6 +183,37 @@ Figures measureBareLoop(const QStringList &simArgs, const QByteArray &bytes)
     }, "the bare loop");
 }
 
+// The bare loop through ser2net (raw TCP): a blocking socket with Nagle off,
+// as the window's own socket is.
+Figures measureBareLoopOverSer2net(const QStringList &simArgs, const QByteArray &bytes)
+{
+    SimPeer peer;
+    Ser2NetPeer server;
+    if (!peer.start(simArgs) || !server.start(peer.linkPath(), Ser2NetPeer::Raw)) {
+        std::fprintf(stderr, "ser2net floor: %s%s\n", qPrintable(peer.errorString()),
+                     qPrintable(server.errorString()));
+        return {};
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        std::perror("connect to ser2net");
+        ::close(fd);
+        return {};
+    }
+    const Figures f = lockStep(fd, bytes, [&](const QByteArray &wanted) {
+        QByteArray seen;
+        return readUntil(fd, wanted, seen);
+    }, "the bare loop over ser2net");
+    ::close(fd);
+    return f;
+}
+
 // The least a program that waits in the Qt event loop can do: the bare
 // loop's bytes, but each echo waited for the way the window waits, in the
 // event loop, woken by a notifier on the descriptor. What the terminal
@@ -223,7 +258,8 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     const double n = double(bytes.size());
 
     std::printf("%s: %d lines, %lld bytes typed, %d rounds\n", title, lines, qlonglong(bytes.size()), rounds);
-    QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu, netUs, netRatio;
+    QList<double> uploadUs, bareUs, loopUs, ratio, loopRatio, uploadCpu, bareCpu, loopCpu, netUs, netRatio,
+        netBareUs, netBareRatio, netOwnRatio;
     const bool net = Ser2NetPeer::available();
     for (int r = 0; r < rounds; ++r) {
         const Figures upload = measureUpload(simArgs, program);
@@ -250,6 +286,15 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
                 std::printf("           upload over ser2net raw TCP %7.2f us/byte, %.3f x the pseudo-terminal\n",
                             netUs.last(), netRatio.last());
             }
+            const Figures netBare = measureBareLoopOverSer2net(simArgs, bytes);
+            if (netBare.ok) {
+                netBareUs << netBare.seconds * 1e6 / n;
+                netBareRatio << netBareUs.last() / bareUs.last();
+                std::printf("           bare loop over ser2net  %7.2f us/byte, %.3f x the bare loop\n",
+                            netBareUs.last(), netBareRatio.last());
+                if (viaNet.ok)
+                    netOwnRatio << netUs.last() / netBareUs.last();
+            }
         }
         std::fflush(stdout);
     }
@@ -266,6 +311,12 @@ void run(const char *title, const QStringList &simArgs, int lines, int rounds)
     if (!netUs.isEmpty())
         std::printf("  median over ser2net     %8.2f us/byte   %.3f x the upload on the pseudo-terminal\n",
                     median(netUs), median(netRatio));
+    if (!netBareUs.isEmpty())
+        std::printf("  median bare over ser2net %7.2f us/byte   %.3f x the bare loop on the pseudo-terminal\n",
+                    median(netBareUs), median(netBareRatio));
+    if (!netOwnRatio.isEmpty())
+        std::printf("  median ours over ser2net %7.3f   (upload / bare loop, both through ser2net)\n",
+                    median(netOwnRatio));
     std::printf("\n");
     std::fflush(stdout);
 }
