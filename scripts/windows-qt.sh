@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds Qt 6.4.2 for Windows x64 from Debian's own source packages (qt6-base,
-# qt6-serialport) with the MinGW-w64 cross compiler, and installs it into
+# Builds Qt 6.4.2 for Windows x64 from Debian's own source package (qt6-base)
+# with the MinGW-w64 cross compiler, and installs it into
 # ~/.cache/ostrelk/qt-mingw-6.4.2 for ./test.sh --windows. Debian's Linux Qt
 # of the same version provides moc, rcc, uic and the other host tools.
 #
 # Only what the program and its tests use is built: Core, Gui, Widgets,
-# Network, Test, SerialPort, the windows and offscreen platform plugins;
-# release, no examples, no tests. Each module is installed once; a run that
-# stopped halfway picks up where it was.
+# Network, Test, the windows and offscreen platform plugins; release, no
+# examples, no tests. A run that stopped halfway picks up where it was.
+#
+# No Qt SerialPort: the program reaches Windows ports through the Win32 API
+# itself (src/platform/serialdevice_win.cpp). Debian's mirror lists the
+# qt6-serialport source package but serves none of its files.
 #
 #   OSTRELK_QT_JOBS   parallel compile jobs (default 2)
 set -euo pipefail
@@ -90,9 +93,5 @@ build qtbase \
   -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
   -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_zstd=OFF
-
-fetch qt6-serialport qtserialport
-build qtserialport \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain"
 
 echo "Qt $version for Windows in $prefix: $(( ($(date +%s) - started) / 60 )) min"

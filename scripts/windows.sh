@@ -9,7 +9,7 @@ ostrelk_windows() {
   # programs; zip: the package; fonts-dejavu-core: what the offscreen
   # platform draws with under Wine (it reads font files, not the system's).
   ostrelk_install_deps g++-mingw-w64-x86-64-posix wine wine64 zip fonts-dejavu-core
-  [ -f "$qt/.qtserialport-installed" ] || scripts/windows-qt.sh
+  [ -f "$qt/.qtbase-installed" ] || scripts/windows-qt.sh
   local started; started=$(date +%s)
 
   # The simulator is a Linux program; the Linux build makes it.

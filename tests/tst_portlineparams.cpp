@@ -126,8 +126,9 @@ void TestPortLineParams::showsAndGivesBack_data()
         LineChoices::ofThisSystem().stopBits.contains(StopBits::OnePointFive) ? "1.5" : "";
     QTest::newRow("1.5 where offered") << line(9600, 5, Parity::Odd, StopBits::OnePointFive, StreamProtocol::Software)
                                        << QStringList{"9600", "5", "Нечет", oneAndHalf, "Xon / Xoff"} << false;
-    QTest::newRow("four bits offered nowhere") << line(300, 4, Parity::Even, StopBits::One, StreamProtocol::None)
-                                               << QStringList{"300", "", "Чет", "1", "Нет"} << false;
+    const QString four = LineChoices::ofThisSystem().byteSizes.contains(4) ? "4" : "";
+    QTest::newRow("four bits where offered") << line(300, 4, Parity::Even, StopBits::One, StreamProtocol::None)
+                                             << QStringList{"300", four, "Чет", "1", "Нет"} << false;
 }
 
 void TestPortLineParams::showsAndGivesBack()
@@ -175,10 +176,12 @@ void TestPortLineParams::offersWhatThisSystemTakes()
     };
     LineParamsDialog dlg(QStringLiteral("COM2"), LineSettings{});
     // QSerialPort cannot say 4 data bits; Unix drivers refuse 1.5 stop bits.
-    QCOMPARE(texts(dlg.edtByteSize), (QStringList{"5", "6", "7", "8"}));
+    // Windows's own port settings have both.
 #ifdef Q_OS_WIN
+    QCOMPARE(texts(dlg.edtByteSize), (QStringList{"4", "5", "6", "7", "8"}));
     QCOMPARE(texts(dlg.edtStopBits), (QStringList{"1", "1.5", "2"}));
 #else
+    QCOMPARE(texts(dlg.edtByteSize), (QStringList{"5", "6", "7", "8"}));
     QCOMPARE(texts(dlg.edtStopBits), (QStringList{"1", "2"}));
 #endif
     QCOMPARE(texts(dlg.edtParity), (QStringList{"Нет", "Нечет", "Чет", "Маркер", "Пробел"}));

@@ -4,7 +4,9 @@
 LineChoices LineChoices::ofThisSystem()
 {
 #ifdef Q_OS_WIN
-    return {{5, 6, 7, 8}, {StopBits::One, StopBits::OnePointFive, StopBits::Two}};
+    // The system's own port settings take 4 data bits and 1.5 stop bits;
+    // a driver that cannot run them says so when they are set.
+    return {{4, 5, 6, 7, 8}, {StopBits::One, StopBits::OnePointFive, StopBits::Two}};
 #else
     return {{5, 6, 7, 8}, {StopBits::One, StopBits::Two}};
 #endif

@@ -25,8 +25,8 @@ struct LineSettings
 };
 
 // The data bits and stop bits a real port can be set to on this system:
-// QSerialPort knows no 4 data bits anywhere, and Unix lines have no 1.5
-// stop bits (QSerialPort would run one and say 1.5).
+// QSerialPort (the port elsewhere) knows no 4 data bits, and Unix lines have
+// no 1.5 stop bits (QSerialPort would run one and say 1.5).
 struct LineChoices
 {
     QList<quint8> byteSizes;

@@ -1,6 +1,12 @@
 #include "routedserialdevice.h"
 #include "netserialdevice.h"
-#include "qtserialdevice.h"
+#ifdef Q_OS_WIN
+#include "serialdevice_win.h"
+using LocalSerialDevice = WinSerialDevice;
+#else
+#include "serialdevice_qt.h"
+using LocalSerialDevice = QtSerialDevice;
+#endif
 
 RoutedSerialDevice::RoutedSerialDevice(QObject *parent) : SerialDevice(parent) {}
 
@@ -30,7 +36,7 @@ bool RoutedSerialDevice::open(const QString &location, const LineSettings &setti
     if (NetworkLocation::parse(location).kind != NetworkLocation::None)
         m_in = &take(m_network, [] () -> SerialDevice * { return new NetSerialDevice; });
     else
-        m_in = &take(m_local, [] () -> SerialDevice * { return new QtSerialDevice; });
+        m_in = &take(m_local, [] () -> SerialDevice * { return new LocalSerialDevice; });
     return m_in->open(location, settings, error);
 }
 

@@ -2,13 +2,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <QSerialPortInfo>
+#include "platform/systemports.h"
 
 QStringList systemSerialPorts()
 {
     QStringList paths;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        paths << info.systemLocation();
+    for (const SystemPort &port : systemPorts())
+        paths << port.location;
     return paths;
 }
 
@@ -16,17 +16,17 @@ PortFacts systemPortFacts(const QString &path)
 {
     PortFacts facts;
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        bool same = info.systemLocation() == path || info.systemLocation() == canonical;
+    for (const SystemPort &port : systemPorts()) {
 #ifdef Q_OS_WIN
-        // The program names a port COM3; the system's location is \\.\COM3.
-        same = same || info.portName().compare(path, Qt::CaseInsensitive) == 0;
+        const bool same = port.location.compare(path, Qt::CaseInsensitive) == 0;
+#else
+        const bool same = port.location == path || port.location == canonical;
 #endif
         if (!same)
             continue;
-        facts.description = info.description();
-        facts.maker = info.manufacturer();
-        facts.serialNumber = info.serialNumber();
+        facts.description = port.description;
+        facts.maker = port.maker;
+        facts.serialNumber = port.serialNumber;
         break;
     }
 #ifndef Q_OS_WIN

@@ -1,4 +1,4 @@
-#include "qtserialdevice.h"
+#include "serialdevice_qt.h"
 #ifdef Q_OS_UNIX
 #include <termios.h>
 #include <unistd.h>

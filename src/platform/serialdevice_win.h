@@ -1,0 +1,48 @@
+#pragma once
+// The real line on Windows, straight over the Win32 communications API.
+// Reads and writes are overlapped; their completion events wake the Qt
+// event loop through QWinEventNotifier, so the window thread never blocks
+// on the port and a silent line costs nothing while it waits.
+#include "serialdevice.h"
+#include <QWinEventNotifier>
+#include <qt_windows.h>
+
+class WinSerialDevice : public SerialDevice
+{
+    Q_OBJECT
+public:
+    explicit WinSerialDevice(QObject *parent = nullptr);
+    ~WinSerialDevice() override;
+
+    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    void close() override;
+    bool isOpen() const override;
+    void apply(const LineSettings &settings) override;
+    LineSettings lineSettings() const override;
+    bool setBreak(bool on) override;
+    void write(const QByteArray &bytes) override;
+    QByteArray readAll() override;
+    void discardInput() override;
+
+private:
+    void startRead();
+    bool collectRead();
+    void onReadDone();
+    void startWrite();
+    void onWriteDone();
+    enum class Failed { Reading, Writing };
+    void fail(Failed what, DWORD code);
+
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED m_readOv{};
+    OVERLAPPED m_writeOv{};
+    QWinEventNotifier m_readDone;
+    QWinEventNotifier m_writeDone;
+    char m_readBuffer[4096];
+    bool m_reading = false;
+    QByteArray m_writing; // the bytes of the write under way
+    QByteArray m_queued;  // written after it
+    QByteArray m_rx;
+    bool m_dtr = true;
+    bool m_rts = true;
+};
