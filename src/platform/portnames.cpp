@@ -9,6 +9,13 @@
 
 namespace {
 
+#ifdef Q_OS_WIN
+bool isNetworkLocation(const QString &location)
+{
+    return location.contains(QLatin1String("://"));
+}
+#endif
+
 // n from "<prefix><n>": decimal digits only, no sign, within int. With
 // `exact`, a leading zero (other than "0" itself) is refused, because
 // device names never carry one and /dev/ttyS01 is not /dev/ttyS1.
@@ -82,7 +89,10 @@ QString portName(int n)
 QString portDevicePath(int n, const PortMap &map)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(map);
+    // Windows names its own ports; a mapping can only send a number to a
+    // network serial server.
+    if (const auto it = map.constFind(n); it != map.cend() && isNetworkLocation(*it))
+        return *it;
     return n > 0 ? portName(n) : QString();
 #else
     if (const auto it = map.constFind(n); it != map.cend())
@@ -98,7 +108,10 @@ QString portDevicePath(int n, const PortMap &map)
 int portNumberOfDevice(const QString &devicePath, const PortMap &map)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(map);
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value() == devicePath && isNetworkLocation(devicePath))
+            return it.key();
+    }
     // The system reports its ports in the device namespace (\\.\COM3);
     // that is the same port as COM3.
     QStringView name(devicePath);

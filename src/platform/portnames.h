@@ -1,6 +1,6 @@
 #pragma once
 // Serial port numbers and device paths. On Windows port n is the system's
-// COMn. Elsewhere the settings file's section "Ports" may map COM<n> to any
+// COMn, unless "Ports" maps it to a network serial server. Elsewhere the settings file's section "Ports" may map COM<n> to any
 // device path; without a mapping COM1-COM32 are /dev/ttyS0-31, COM33-COM64
 // /dev/ttyUSB0-31 and COM65-COM96 /dev/ttyACM0-31.
 #include <QMap>

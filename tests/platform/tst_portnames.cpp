@@ -194,6 +194,11 @@ private slots:
         // The form the system's port list reports.
         QCOMPARE(portNumberOfDevice(QStringLiteral("\\\\.\\COM3"), map), 3);
         QCOMPARE(portNumberOfDevice(QStringLiteral("\\\\.\\LPT1"), map), 0);
+        // A network serial server is the one thing a mapping gives there.
+        const PortMap net{{7, QStringLiteral("tcp://10.0.0.5:4001")}};
+        QCOMPARE(portDevicePath(7, net), QStringLiteral("tcp://10.0.0.5:4001"));
+        QCOMPARE(portNumberOfDevice(QStringLiteral("tcp://10.0.0.5:4001"), net), 7);
+        QCOMPARE(portDevicePath(8, net), QStringLiteral("COM8"));
     }
 #endif
 };
