@@ -81,14 +81,17 @@ fetch qt6-base qtbase
 # Switched off: the modules and plugins the program does not use (SQL, XML,
 # printing, D-Bus, OpenGL, Vulkan, Concurrent, TLS, JPEG/GIF/ICO, the
 # Direct2D platform plugin, Markdown and ODF for text documents), and the
-# Android tool Debian's packaging enables for cross builds. Third-party
-# libraries are Qt's bundled copies: the MinGW sysroot has none of them.
+# Android tool Debian's packaging enables for cross builds. Tablet events
+# too: the Windows platform reads tablets through Wacom's Wintab header,
+# which Debian's source leaves out for its licence. Third-party libraries
+# are Qt's bundled copies: the MinGW sysroot has none of them.
 build qtbase \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
   -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF -DFEATURE_ssl=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_androiddeployqt=OFF \
+  -DFEATURE_tabletevent=OFF \
   -DFEATURE_schannel=OFF -DFEATURE_direct2d=OFF -DFEATURE_textodfwriter=OFF \
   -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
