@@ -85,7 +85,8 @@ fetch qt6-base qtbase
 # too: the Windows platform reads tablets through Wacom's Wintab header,
 # which Debian's source leaves out for its licence. Dynamic OpenGL goes
 # with OpenGL (Qt 6.4 leaves it on, and its Windows platform then fails to
-# compile). Third-party libraries
+# compile), and the DirectWrite 3 font database with Direct2D (the platform
+# plugin would link to it though Qt Gui leaves it out). Third-party libraries
 # are Qt's bundled copies: the MinGW sysroot has none of them.
 build qtbase \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -93,7 +94,7 @@ build qtbase \
   -DFEATURE_sql=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
   -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF -DFEATURE_ssl=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_androiddeployqt=OFF \
-  -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF \
+  -DFEATURE_tabletevent=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_directwrite3=OFF \
   -DFEATURE_schannel=OFF -DFEATURE_direct2d=OFF -DFEATURE_textodfwriter=OFF \
   -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
