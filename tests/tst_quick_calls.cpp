@@ -103,7 +103,11 @@ private slots:
     void quickCallFailure_data();
     void quickCallFailure();
     void quickCallDuringUploadRefused();
+#ifndef Q_OS_WIN
+    // The simulator runs on a pseudo-terminal; the Windows build has its own
+    // test against it on COM2.
     void quickCallToTheSimulator();
+#endif
 };
 
 void TestQuickCalls::fileRead_data()
@@ -447,6 +451,7 @@ void TestQuickCalls::quickCallDuringUploadRefused()
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
+#ifndef Q_OS_WIN
 void TestQuickCalls::quickCallToTheSimulator()
 {
     Programs programs;
@@ -468,6 +473,7 @@ void TestQuickCalls::quickCallToTheSimulator()
     rig.enter(QStringLiteral("list"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.screen(), (QStringList{"LIST", "10 b=2", "20 print b", "", ">"}), 5000);
 }
+#endif
 
 QTEST_MAIN(TestQuickCalls)
 #include "tst_quick_calls.moc"
