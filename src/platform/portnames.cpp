@@ -1,6 +1,7 @@
 #include "platform/portnames.h"
 
 #include "platform/inifile.h"
+#include "platform/telnetcomport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 #ifdef Q_OS_WIN
 bool isNetworkLocation(const QString &location)
 {
-    return location.contains(QLatin1String("://"));
+    return NetworkLocation::parse(location).kind != NetworkLocation::None;
 }
 #endif
 
