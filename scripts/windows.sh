@@ -23,14 +23,31 @@ ostrelk_windows() {
   echo "Windows zip: $dir/$(cd "$dir" && ls ostrelk-*-windows-x64.zip)"
 
   # A Wine prefix of the build's own, quiet, without the Mono and Gecko
-  # installers it would offer on first start.
+  # installers it would offer on first start. It serves the tests only.
   export WINEPREFIX=$PWD/$dir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
-  [ -d "$WINEPREFIX/dosdevices" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  # One Wine server for all the tests instead of one started for each.
-  /usr/lib/wine/wineserver -p
+  local wine=/usr/lib/wine/wine64
+  [ -d "$WINEPREFIX/dosdevices" ] || $wine wineboot -i >/dev/null 2>&1
+  # Wine hands a program no variable whose name starts with QT_, so the
+  # tests' Qt settings live in the prefix's own environment: the offscreen
+  # platform with fonts it reads from files, and QtTest's report on stdout
+  # (without a console window it would go to OutputDebugString).
+  local setting
+  for setting in QT_QPA_PLATFORM=offscreen QT_FORCE_STDERR_LOGGING=1 \
+      'QT_QPA_FONTDIR=Z:\usr\share\fonts\truetype\dejavu'; do
+    $wine reg add 'HKCU\Environment' /v "${setting%%=*}" /d "${setting#*=}" /f \
+      </dev/null >/dev/null 2>&1
+  done
+  # One Wine server for all the tests instead of one started for each; the
+  # one wineboot or reg left behind would exit on its own in a moment.
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  # The first program started in a prefix also starts Wine's device services,
+  # which stay and keep its output open: under ctest that would hold the
+  # first test open until its timeout. Start them here, on nothing.
+  $wine wineboot </dev/null >/dev/null 2>&1
   local status=0
-  (cd "$dir" && QT_QPA_PLATFORM=offscreen xvfb-run -a ctest --output-on-failure -E '^wine_com2$' \
+  (cd "$dir" && ctest --output-on-failure -E '^wine_com2$' \
       ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
 
   # End to end: Wine's COM2 is the simulator's pseudo-terminal.
@@ -41,8 +58,7 @@ ostrelk_windows() {
   local i
   for i in $(seq 50); do grep -q '^ready' "$sim_out" && break; sleep 0.1; done
   ln -sfn "$link" "$WINEPREFIX/dosdevices/com2"
-  (cd "$dir" && OSTRELK_WINE_TRANSCRIPT=$transcript QT_QPA_PLATFORM=offscreen \
-      xvfb-run -a ctest --output-on-failure -R '^wine_com2$') || status=1
+  (cd "$dir" && OSTRELK_WINE_TRANSCRIPT=$transcript ctest --output-on-failure -R '^wine_com2$') || status=1
   kill "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
   /usr/lib/wine/wineserver -k 2>/dev/null || true
