@@ -146,7 +146,11 @@ void TestCommandLine::closedPortIsNamedAtOnce()
     rig.ctx().port.setActive(false);
     rig.enter(QStringLiteral("X"));
     QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
+#ifdef Q_OS_WIN
+    QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 не открыт"));
+#else
     QCOMPARE(rig.status(), QStringLiteral("Com порт COM2 (/dev/ttyS1) не открыт"));
+#endif
     // Kept, to be sent once the port is open.
     QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("X"));
     QVERIFY(rig.fake().sent.isEmpty());

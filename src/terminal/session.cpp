@@ -340,9 +340,10 @@ void ControllerSession::tellUploadNote(const QString &text)
 
 QString ControllerSession::portText() const
 {
+    // On Windows the port's name is its device; saying it twice tells nothing.
+    const QString name = m_comm.deviceName();
     const QString path = m_comm.devicePath();
-    return path.isEmpty() ? m_comm.deviceName()
-                          : QStringLiteral("%1 (%2)").arg(m_comm.deviceName(), path);
+    return path.isEmpty() || path == name ? name : QStringLiteral("%1 (%2)").arg(name, path);
 }
 
 QString ControllerSession::endText(End end) const
