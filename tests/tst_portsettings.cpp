@@ -38,6 +38,18 @@ LineSettings changedLine()
     return s;
 }
 
+// The texts name a port, then the device behind it where that is not the
+// name itself: on Windows the name is the device.
+QString withDevice(const char *port, const char *linuxDevice)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(linuxDevice)
+    return QStringLiteral("\"%1\"").arg(QLatin1String(port));
+#else
+    return QStringLiteral("\"%1\" (%2)").arg(QLatin1String(port), QLatin1String(linuxDevice));
+#endif
+}
+
 } // namespace
 
 class TestPortSettings : public QObject
@@ -309,7 +321,7 @@ void TestPortSettings::refusedLineValuesAreNotInForce()
     QCOMPARE(rig.fake().applied, asked);
     QCOMPARE(rig.ctx().port.lineSettings(), inForce);
     QVERIFY(rig.ctx().port.Active());
-    const QString text = "Порт \"COM5\" (/dev/ttyS4) не принял: " + refused;
+    const QString text = "Порт " + withDevice("COM5", "/dev/ttyS4") + " не принял: " + refused;
     QCOMPARE(rig.dialogs.messages, refused.isEmpty() ? QStringList() : QStringList{text});
     QCOMPARE(rig.status(), refused.isEmpty() ? "COM5: " + lineText(inForce) : text);
 
@@ -334,8 +346,8 @@ void TestPortSettings::refusedAtOpeningFromTheFile()
     QCOMPARE(rig.ctx().port.ByteSize(), quint8(8));
     QCOMPARE(rig.ctx().port.StopBits(), StopBits::One);
     QCOMPARE(rig.ctx().port.BaudRate(), 9600);
-    QCOMPARE(rig.status(), QStringLiteral("Порт \"COM2\" (/dev/ttyS1) не принял: биты данных 4 (действуют 8), "
-                                          "стоповые биты 1.5 (действуют 1)"));
+    QCOMPARE(rig.status(), "Порт " + withDevice("COM2", "/dev/ttyS1")
+                               + " не принял: биты данных 4 (действуют 8), стоповые биты 1.5 (действуют 1)");
     QVERIFY(rig.dialogs.errors.isEmpty());
     rig.w().close();
     QCOMPARE(stored(rig, "Comm", "StopBits"), QByteArray("1"));
@@ -348,15 +360,20 @@ void TestPortSettings::portErrorsNameDeviceAndPath_data()
     QTest::addColumn<bool>("lose"); // lost while open, else failed to open
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("open, range device") << QByteArray("[Comm]\r\nNom=3\r\n") << false
-                                        << "Device \"COM3\" (/dev/ttyS2) Open Error !!!\rNo such file or directory";
+    QTest::newRow("open, range device")
+        << QByteArray("[Comm]\r\nNom=3\r\n") << false
+        << "Device " + withDevice("COM3", "/dev/ttyS2") + " Open Error !!!\rNo such file or directory";
+    QTest::newRow("lost, range device")
+        << QByteArray("[Comm]\r\nNom=34\r\n") << true
+        << "Связь с портом " + withDevice("COM34", "/dev/ttyUSB1") + " потеряна!\rInput/output error";
+#ifndef Q_OS_WIN
+    // Windows has a device for every number and maps only to network servers.
     QTest::newRow("open, mapped device")
         << QByteArray("[Comm]\r\nNom=7\r\n[Ports]\r\nCOM7=/tmp/gone/ttySIM\r\n") << false
         << "Device \"COM7\" (/tmp/gone/ttySIM) Open Error !!!\rNo such file or directory";
     QTest::newRow("open, no device for the number") << QByteArray("[Comm]\r\nNom=200\r\n") << false
         << "Device \"COM200\" Open Error !!!\rNo device is assigned to this port number.";
-    QTest::newRow("lost, range device") << QByteArray("[Comm]\r\nNom=34\r\n") << true
-                                        << "Связь с портом \"COM34\" (/dev/ttyUSB1) потеряна!\rInput/output error";
+#endif
 }
 
 void TestPortSettings::portErrorsNameDeviceAndPath()
@@ -407,8 +424,13 @@ void TestPortSettings::firstActivationFailureIsReported()
     rig.activate();
 
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QCOMPARE(rig.dialogs.errors, QStringList{"Device \"COM3\" (/dev/ttyS2) Open Error !!!\rPermission denied"});
+    QCOMPARE(rig.dialogs.errors,
+             QStringList{"Device " + withDevice("COM3", "/dev/ttyS2") + " Open Error !!!\rPermission denied"});
+#ifdef Q_OS_WIN
+    QCOMPARE(rig.fake().openedLocation, QStringLiteral("COM3"));
+#else
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
+#endif
     QVERIFY(!rig.ctx().port.Active());
     // The activation carried on past the failure.
     QVERIFY(rig.w().receivePath().capacity() > 0);
