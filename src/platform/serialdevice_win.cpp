@@ -71,10 +71,13 @@ void setFields(DCB &dcb, const LineSettings &s, bool dtr, bool rts)
 
 WinSerialDevice::WinSerialDevice(QObject *parent) : SerialDevice(parent)
 {
+    m_eventOv.hEvent = newEvent();
     m_readOv.hEvent = newEvent();
     m_writeOv.hEvent = newEvent();
+    m_eventDone.setHandle(m_eventOv.hEvent);
     m_readDone.setHandle(m_readOv.hEvent);
     m_writeDone.setHandle(m_writeOv.hEvent);
+    connect(&m_eventDone, &QWinEventNotifier::activated, this, &WinSerialDevice::onByteReceived);
     connect(&m_readDone, &QWinEventNotifier::activated, this, &WinSerialDevice::onReadDone);
     connect(&m_writeDone, &QWinEventNotifier::activated, this, &WinSerialDevice::onWriteDone);
 }
@@ -82,8 +85,10 @@ WinSerialDevice::WinSerialDevice(QObject *parent) : SerialDevice(parent)
 WinSerialDevice::~WinSerialDevice()
 {
     close();
+    m_eventDone.setEnabled(false);
     m_readDone.setEnabled(false);
     m_writeDone.setEnabled(false);
+    CloseHandle(m_eventOv.hEvent);
     CloseHandle(m_readOv.hEvent);
     CloseHandle(m_writeOv.hEvent);
 }
@@ -103,18 +108,21 @@ bool WinSerialDevice::open(const QString &location, const LineSettings &settings
             *error = systemText(GetLastError());
         return false;
     }
-    // A read returns as soon as one byte or more is there, and waits as long
-    // as it must for the first: the echo of a typed byte ends it at once.
+    // A read takes what has come and returns at once; the wait for a byte is
+    // the "byte received" event. The echo of a typed byte ends the wait at
+    // once. (The timeouts that make a read itself wait for its first byte
+    // would do the same on Windows, but Wine's serial driver never completes
+    // such a read, and the tests run under Wine.)
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
     SetCommTimeouts(m_handle, &timeouts);
+    SetCommMask(m_handle, EV_RXCHAR);
     PurgeComm(m_handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
     apply(settings);
+    m_eventDone.setEnabled(true);
     m_readDone.setEnabled(true);
     m_writeDone.setEnabled(true);
-    startRead();
+    startWait();
     return isOpen();
 }
 
@@ -126,18 +134,24 @@ void WinSerialDevice::close()
     // until it reports the cancel: wait for that before they are reused.
     CancelIo(m_handle);
     DWORD n = 0;
+    if (m_waiting)
+        GetOverlappedResult(m_handle, &m_eventOv, &n, TRUE);
     if (m_reading)
         GetOverlappedResult(m_handle, &m_readOv, &n, TRUE);
     if (!m_writing.isEmpty())
         GetOverlappedResult(m_handle, &m_writeOv, &n, TRUE);
+    m_waiting = false;
+    m_waitFailure = 0;
     m_reading = false;
     m_writing.clear();
     m_queued.clear();
     m_rx.clear();
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
+    ResetEvent(m_eventOv.hEvent);
     ResetEvent(m_readOv.hEvent);
     ResetEvent(m_writeOv.hEvent);
+    m_eventDone.setEnabled(false);
     m_readDone.setEnabled(false);
     m_writeDone.setEnabled(false);
 }
@@ -267,6 +281,39 @@ void WinSerialDevice::onWriteDone()
     startWrite();
 }
 
+void WinSerialDevice::startWait()
+{
+    if (!isOpen() || m_waiting || m_reading)
+        return;
+    m_waiting = true;
+    if (!WaitCommEvent(m_handle, &m_eventMask, &m_eventOv) && GetLastError() != ERROR_IO_PENDING) {
+        m_waiting = false;
+        fail(Failed::Reading, GetLastError());
+    }
+}
+
+void WinSerialDevice::onByteReceived()
+{
+    if (!isOpen() || !m_waiting)
+        return;
+    DWORD n = 0;
+    m_waitFailure = 0;
+    if (!GetOverlappedResult(m_handle, &m_eventOv, &n, FALSE)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_IO_INCOMPLETE)
+            return;
+        // Wine aborts every wait on a port without modem lines, and its read
+        // then waits for the byte instead. The read decides: a port that
+        // neither waits nor has a byte is gone.
+        m_waitFailure = code;
+    }
+    m_waiting = false;
+    ResetEvent(m_eventOv.hEvent);
+    // Whatever the event said, the read finds what is there: nothing after
+    // a stray event, and then the wait starts again.
+    startRead();
+}
+
 void WinSerialDevice::startRead()
 {
     if (!isOpen() || m_reading)
@@ -294,10 +341,18 @@ bool WinSerialDevice::collectRead()
     }
     m_reading = false;
     ResetEvent(m_readOv.hEvent);
+    if (n == 0 && m_waitFailure) {
+        fail(Failed::Reading, m_waitFailure);
+        return false;
+    }
     m_rx.append(m_readBuffer, qsizetype(n));
-    // The next read is under way before anyone hears of this one, so that a
-    // reader who waits inside its handler is woken by the next byte.
-    startRead();
+    // A full buffer may have left more behind; otherwise the next wait is
+    // under way before anyone hears of this read, so that a reader who
+    // waits inside its handler is woken by the next byte.
+    if (n == sizeof m_readBuffer)
+        startRead();
+    else
+        startWait();
     return n > 0;
 }
 

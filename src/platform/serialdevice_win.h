@@ -2,7 +2,8 @@
 // The real line on Windows, straight over the Win32 communications API.
 // Reads and writes are overlapped; their completion events wake the Qt
 // event loop through QWinEventNotifier, so the window thread never blocks
-// on the port and a silent line costs nothing while it waits.
+// on the port and a silent line costs nothing while it waits. Receiving is
+// a cycle: wait for the "byte received" event, then read what is there.
 #include "serialdevice.h"
 #include <QWinEventNotifier>
 #include <qt_windows.h>
@@ -25,6 +26,8 @@ public:
     void discardInput() override;
 
 private:
+    void startWait();
+    void onByteReceived();
     void startRead();
     bool collectRead();
     void onReadDone();
@@ -34,11 +37,16 @@ private:
     void fail(Failed what, DWORD code);
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED m_eventOv{};
     OVERLAPPED m_readOv{};
     OVERLAPPED m_writeOv{};
+    QWinEventNotifier m_eventDone;
     QWinEventNotifier m_readDone;
     QWinEventNotifier m_writeDone;
+    DWORD m_eventMask = 0;
     char m_readBuffer[4096];
+    bool m_waiting = false; // for a byte to come
+    DWORD m_waitFailure = 0; // how the last wait ended, when it failed
     bool m_reading = false;
     QByteArray m_writing; // the bytes of the write under way
     QByteArray m_queued;  // written after it
