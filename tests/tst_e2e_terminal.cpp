@@ -146,21 +146,34 @@ void TestE2eTerminal::stopAndBreakEndAListing()
     // What the controller got: the key's bytes (the break's 0x03 at least
     // 50 ms after its three bytes), and it stopped listing then.
     const QByteArray breakBytes("\x00\xE8\xA0", 3);
-    QByteArray out;
-    qint64 breakAt = -1, stopAt = -1;
+    // The simulator reads when it gets the processor: on a loaded machine a
+    // read may hold a part of one write or more than one, so its reads are
+    // joined and each byte keeps the time of the read that took it.
+    QByteArray out, in;
+    QList<qint64> readAt;
+    qsizetype inWhenListed = -1; // what had been read when "5 print 5" went out
     for (const SimPeer::Event &e : sim.transcript().mid(uploaded)) {
-        if (!e.in) {
-            out += e.bytes;
+        if (e.in) {
+            in += e.bytes;
+            readAt.insert(readAt.size(), e.bytes.size(), e.us);
             continue;
         }
-        if (e.bytes.contains(breakBytes) && breakAt < 0 && stopAt < 0)
-            breakAt = e.us;
-        if (e.bytes.contains('\x03') && out.contains("5 print 5"))
-            stopAt = e.us;
+        out += e.bytes;
+        if (inWhenListed < 0 && out.contains("5 print 5"))
+            inWhenListed = in.size();
     }
+    QVERIFY(inWhenListed >= 0);
+    const qsizetype stopAt = in.indexOf('\x03', inWhenListed);
     QVERIFY(stopAt >= 0);
-    if (key == "Alt+C")
-        QVERIFY(breakAt >= 0 && stopAt - breakAt >= 50000);
+    if (key == "Alt+C") {
+        const qsizetype breakAt = in.indexOf(breakBytes, inWhenListed);
+        QVERIFY(breakAt >= 0 && breakAt + breakBytes.size() <= stopAt);
+        // Taken in one read, the two show only their order here; the pause
+        // itself is timed at the terminal's side in tst_commandline.
+        const qint64 breakRead = readAt[breakAt + breakBytes.size() - 1];
+        if (readAt[stopAt] != breakRead)
+            QVERIFY(readAt[stopAt] - breakRead >= 50000);
+    }
     QVERIFY(!out.contains("60 print 60"));
 
     // The next command arrives whole and is answered.
