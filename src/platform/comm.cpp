@@ -53,7 +53,7 @@ void SerialLink::takeLineInForce(const LineSettings &asked)
     m_line = m_device->lineSettings();
     const QString refused = refusedLineValues(asked, m_line);
     if (!refused.isEmpty())
-        emit lineRefused(QStringLiteral("Порт %1 не принял: %2").arg(portLabel(), refused));
+        emit lineRefused(QStringLiteral("Порт %1 не принял: %2").arg(portText(true), refused));
 }
 
 void SerialLink::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
@@ -77,14 +77,14 @@ QString SerialLink::devicePath() const
     return portDevicePath(m_portNo, m_portMap);
 }
 
-QString SerialLink::portLabel() const
+QString SerialLink::portText(bool quoteName) const
 {
     const QString name = deviceName();
     const QString path = devicePath();
-    QString label = QLatin1Char('"') + name + QLatin1Char('"');
+    QString text = quoteName ? QLatin1Char('"') + name + QLatin1Char('"') : name;
     if (!path.isEmpty() && path != name)
-        label += QStringLiteral(" (%1)").arg(path);
-    return label;
+        text += QStringLiteral(" (%1)").arg(path);
+    return text;
 }
 
 void SerialLink::setActive(bool on)
@@ -106,7 +106,7 @@ void SerialLink::setActive(bool on)
         emit activeChanged(true);
         return;
     }
-    const QString msg = QStringLiteral("Device %1 Open Error !!!\r%2").arg(portLabel(), reason);
+    const QString msg = QStringLiteral("Device %1 Open Error !!!\r%2").arg(portText(true), reason);
     bool raise = true;
     if (m_onFatal)
         m_onFatal(this, 1, 0, msg, raise);
@@ -167,7 +167,7 @@ void SerialLink::onReadyRead()
 void SerialLink::onLost(const QString &reason)
 {
     emit activeChanged(false);
-    reportReceiveError(QStringLiteral("Связь с портом %1 потеряна!\r%2").arg(portLabel(), reason));
+    reportReceiveError(QStringLiteral("Связь с портом %1 потеряна!\r%2").arg(portText(true), reason));
 }
 
 void SerialLink::reportReceiveError(const QString &text)

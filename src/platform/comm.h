@@ -53,6 +53,10 @@ public:
     // The device name, "COM" + number, and where it lives on this system.
     QString deviceName() const;
     QString devicePath() const;
+    // The port as texts name it: its name, then its device where that is not
+    // the name itself (on Windows the name is the device): "COM2 (/dev/ttyS1)",
+    // or with the name quoted, ""COM2" (/dev/ttyS1)".
+    QString portText(bool quoteName) const;
     void setPortMap(const PortMap &map) { m_portMap = map; }
     const PortMap &portMap() const { return m_portMap; }
     // A mapping the operator made in this run (the port dialog); these are
@@ -90,8 +94,6 @@ signals:
     void lineRefused(const QString &text);
 
 private:
-    // "COM2" with its device path: ""COM2" (/dev/ttyS1)".
-    QString portLabel() const;
     // Takes over what the open device has in force and tells what it refused.
     void takeLineInForce(const LineSettings &asked);
     void onReadyRead();

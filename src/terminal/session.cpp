@@ -340,10 +340,7 @@ void ControllerSession::tellUploadNote(const QString &text)
 
 QString ControllerSession::portText() const
 {
-    // On Windows the port's name is its device; saying it twice tells nothing.
-    const QString name = m_comm.deviceName();
-    const QString path = m_comm.devicePath();
-    return path.isEmpty() || path == name ? name : QStringLiteral("%1 (%2)").arg(name, path);
+    return m_comm.portText(false);
 }
 
 QString ControllerSession::endText(End end) const
