@@ -345,6 +345,8 @@ bool WinSerialDevice::collectRead()
         fail(Failed::Reading, m_waitFailure);
         return false;
     }
+    if (n > 0)
+        m_waitFailure = 0; // the port is there, whatever the wait said
     m_rx.append(m_readBuffer, qsizetype(n));
     // A full buffer may have left more behind; otherwise the next wait is
     // under way before anyone hears of this read, so that a reader who
