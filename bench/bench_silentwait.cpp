@@ -11,7 +11,8 @@
 // Run: build/bin/bench_silentwait [rounds]
 #include "rig.h"
 #include "simpeer.h"
-#include "platform/wait.h"
+#include <QEventLoop>
+#include <QTimer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -30,7 +31,9 @@ double cpuMs()
 double idleCpu()
 {
     const double cpu0 = cpuMs();
-    delayMs(ControllerSession::ReplyTimeoutMs);
+    QEventLoop loop;
+    QTimer::singleShot(ControllerSession::ReplyTimeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     return cpuMs() - cpu0;
 }
 

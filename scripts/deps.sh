@@ -3,6 +3,8 @@
 OSTRELK_PACKAGES=(
   cmake make g++ pkg-config            # the build
   qt6-base-dev qt6-serialport-dev      # Qt 6 Widgets, Network, SerialPort, Test
+  qcoro-qt6-dev                        # coroutines: the exchange waits without nested event loops
+  ccache                               # compiles shared between build folders and worktrees
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh
   fonts-dejavu-core                    # a monospaced font where Fixedsys is absent

@@ -124,6 +124,7 @@ void TestCommandLine::hotKeysSendLowerCaseWords()
         rig.key(Qt::Key_F9);
     else
         rig.w().findChild<QToolButton *>(control)->click();
+    QVERIFY(rig.waitIdle());
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.ui().commandLine->currentText(), QString());
 }
@@ -238,6 +239,10 @@ void TestCommandLine::breakSequence()
     QElapsedTimer clock;
     clock.start();
     rig.key(Qt::Key_C, Qt::AltModifier);
+    // The stop byte follows the break after a pause that the event loop
+    // times: the key handler has long returned by then.
+    QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3)}));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.fake().writes.size(), 2, 2000);
     QVERIFY(clock.elapsed() >= 50);
     QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
     QCOMPARE(rig.status(), QStringLiteral("Alt+C"));

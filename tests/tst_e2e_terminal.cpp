@@ -134,9 +134,9 @@ void TestE2eTerminal::stopAndBreakEndAListing()
             rig.key(Qt::Key_C, Qt::AltModifier);
     });
     press.start(10);
-    rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger();
+    rig.trigger(QStringLiteral("SaveProgrAs"));
+    QTRY_VERIFY_WITH_TIMEOUT(pressed && !rig.session().busy(), 10000);
     press.stop();
-    QVERIFY(pressed);
     // A listing cut short is not the program: nothing is offered for saving.
     QVERIFY(rig.dialogs.saveRequests.isEmpty());
     QCOMPARE(rig.status(), QStringLiteral("Обмен с контроллером прерван"));

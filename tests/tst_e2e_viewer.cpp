@@ -15,7 +15,7 @@ const QString kDone = QStringLiteral("Загрузка успешно оконч
 
 void trigger(Rig &rig, const char *item)
 {
-    rig.w().menuItem(QString::fromLatin1(item))->trigger();
+    rig.trigger(QString::fromLatin1(item));
 }
 
 // The file into the viewer (the first time through "Просмотр", later

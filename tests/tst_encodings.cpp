@@ -58,10 +58,10 @@ void TestEncodings::sources()
         f.write(file);
         f.close();
         rig.dialogs.openAnswers << path;
-        rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+        rig.trigger(QStringLiteral("pmLoadFile"));
     } else {
         QGuiApplication::clipboard()->setText(clipboard);
-        rig.w().menuItem(QStringLiteral("N7"))->trigger();
+        rig.trigger(QStringLiteral("N7"));
     }
     QVERIFY(rig.settle());
     QCOMPARE(rig.fake().sent, sent);

@@ -149,7 +149,7 @@ void TestFaultMatrixRead::listing()
     const QString path = rig.path(QStringLiteral("listed.bas"));
 
     rig.dialogs.saveAnswers << path;
-    QVERIFY2(cell.within([&] { rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger(); },
+    QVERIFY2(cell.within([&] { rig.trigger(QStringLiteral("SaveProgrAs")); },
                          [&] { return !rig.session().busy(); }),
              qPrintable(cell.error()));
     const bool ok = status.contains(QLatin1String("%file"));

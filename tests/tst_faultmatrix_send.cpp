@@ -112,7 +112,7 @@ void TestFaultMatrixSend::upload()
     }
 
     rig.dialogs.openAnswers << path;
-    QVERIFY2(cell.within([&] { rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger(); },
+    QVERIFY2(cell.within([&] { rig.trigger(QStringLiteral("pmLoadFile")); },
                          [&] { return !rig.session().busy(); }),
              qPrintable(cell.error()));
     QCOMPARE(rig.status(), cell.expected(status));

@@ -95,7 +95,7 @@ void TestHalfLine::halfTypedLineIsDropped()
             QVERIFY(browserops::update(b));
         });
     } else if (sender == "listing") {
-        rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger();
+        rig.trigger(QStringLiteral("SaveProgrAs"));
     } else {
         QCOMPARE(rig.upload({"10 a=1"}).outcome, UploadResult::Outcome::Failed);
     }
@@ -165,7 +165,7 @@ void TestHalfLine::breakDuringAnUploadEndsItAsAStop()
     QVERIFY(r.byBreak);
     // Nothing of the line after the break: the break, its stop byte, no
     // second stop byte.
-    QCOMPARE(f.sent, QByteArray("\x03" "10 a=1\r20 b") + kBreak + "\x03");
+    QTRY_COMPARE(f.sent, QByteArray("\x03" "10 a=1\r20 b") + kBreak + "\x03");
     QCOMPARE(rig.status(), QStringLiteral("Загрузка прервана по Alt+C на строке 2 из 3. Осталось строк: 2 - "
                                           "их загрузит \"Продолжить загрузку\""));
     QCOMPARE(rig.w().uploader().leftLines(), (Lines{"20 b=2", "30 c=3"}));
@@ -175,7 +175,7 @@ void TestHalfLine::breakDuringAnUploadEndsItAsAStop()
     QVERIFY(rig.settle());
     f.onByte = nullptr;
     f.sent.clear();
-    rig.w().menuItem(QStringLiteral("pmResume"))->trigger();
+    rig.trigger(QStringLiteral("pmResume"));
     QCOMPARE(f.sent, QByteArray("\x03" "20 b=2\r30 c=3\r"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
 }
@@ -194,7 +194,7 @@ void TestHalfLine::breakWhileTheUploadReadiesTheController()
     };
     const UploadResult r = rig.upload({"10 a=1", "20 b=2"});
     QCOMPARE(r.outcome, UploadResult::Outcome::Stopped);
-    QCOMPARE(f.sent, QByteArray("\x03") + kBreak + "\x03");
+    QTRY_COMPARE(f.sent, QByteArray("\x03") + kBreak + "\x03");
     QCOMPARE(rig.w().uploader().leftLines(), (Lines{"10 a=1", "20 b=2"}));
     QVERIFY(rig.status().startsWith(QStringLiteral("Загрузка прервана по Alt+C на строке 1 из 2")));
 }

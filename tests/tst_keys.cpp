@@ -120,7 +120,7 @@ void TestKeys::altCSendsOneBreakAndNoLetter()
         QTest::keyRelease(rig.ui().commandLine, Qt::Key_C, Qt::AltModifier);
         QTest::keyRelease(rig.ui().commandLine, Qt::Key_Alt);
     }
-    QCOMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
+    QTRY_COMPARE(rig.fake().writes, (QList<QByteArray>{QByteArray("\x00\xE8\xA0", 3), "\x03"}));
     QCOMPARE(rig.ui().commandLine->currentText(), QString());
     // The next Enter sends an empty line, not a stray letter.
     rig.key(Qt::Key_Return);

@@ -35,7 +35,7 @@ QByteArray fileOf(const Lines &lines)
 
 void list(Rig &rig)
 {
-    rig.w().menuItem(QStringLiteral("SaveProgrAs"))->trigger();
+    rig.trigger(QStringLiteral("SaveProgrAs"));
 }
 
 // The controller's answer to the CR of "list", in blocks of `block` bytes
@@ -308,7 +308,8 @@ void TestListing::waitCountsSilenceBetweenBytes()
             });
     };
     const auto token = session.take(ControllerSession::Holder::Listing);
-    const auto r = listing ? session.readUntilPrompt(token, "\r").end : session.stopAndAwaitPrompt(token);
+    const auto r = listing ? QCoro::waitFor(session.readUntilPrompt(token, "\r")).end
+                           : QCoro::waitFor(session.stopAndAwaitPrompt(token));
     QCOMPARE(r, end);
 }
 

@@ -182,7 +182,7 @@ void TestMainWindow::screenMenu()
     QVERIFY(rig.w().menuItem(QStringLiteral("pmZoomReset"))->shortcut().isEmpty());
     // The period item is greyed out; it does nothing, no byte, no box.
     QVERIFY(!rig.w().menuItem(QStringLiteral("pmPeriodMon"))->isEnabled());
-    rig.w().menuItem(QStringLiteral("pmPeriodMon"))->trigger();
+    rig.trigger(QStringLiteral("pmPeriodMon"));
     QVERIFY(rig.fake().sent.isEmpty());
     QVERIFY(rig.dialogs.messages.isEmpty() && rig.dialogs.errors.isEmpty());
 }
@@ -249,7 +249,7 @@ void TestMainWindow::zoomKeysWheelAndMenu()
     wheel(-120, Qt::ControlModifier);
     QVERIFY(rig.w().zoom() < WindowPlace::kMostZoom);
 
-    rig.w().menuItem(QStringLiteral("pmZoomReset"))->trigger();
+    rig.trigger(QStringLiteral("pmZoomReset"));
     QCOMPARE(rig.w().zoom(), 100);
     QCOMPARE(pixels(ui.screen), screen);
     QCOMPARE(pixels(ui.commandLine), line);

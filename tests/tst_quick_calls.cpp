@@ -176,7 +176,7 @@ void TestQuickCalls::addedEntryComesBackLastAfterRestart()
 void TestQuickCalls::removalReachesTheFileAtOnce()
 {
     Rig rig(Rig::Options{.kbm = "[Macros]\r\nA=/a\r\nB=/b\r\nC=/c\r\n"});
-    rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+    rig.trigger(QStringLiteral("QuickEditor"));
     macItem(rig, "pmMacDel")->trigger(); // nothing selected: nothing happens
     QCOMPARE(listed(rig).size(), 3);
 
@@ -281,7 +281,7 @@ void TestQuickCalls::editorViewAndBack()
     if (how == "tab")
         ui.tabs->setCurrentIndex(2);
     else
-        rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+        rig.trigger(QStringLiteral("QuickEditor"));
 
     QCOMPARE(ui.screenCaption->text(), QStringLiteral("Редактор быстрого вызова"));
     QCOMPARE(ui.commandCaption->text(), QStringLiteral("Имя быстрого вызова"));
@@ -349,7 +349,7 @@ void TestQuickCalls::quickCall()
     if (how.endsWith("menu opened"))
         openMenu(rig); // the item's own shortcut is live now
     if (how == "editor") {
-        rig.w().menuItem(QStringLiteral("QuickEditor"))->trigger();
+        rig.trigger(QStringLiteral("QuickEditor"));
         target = rig.ui().quickName;
     }
     if (how == "item") {
@@ -359,6 +359,7 @@ void TestQuickCalls::quickCall()
         target->setFocus();
         QTest::keyClick(target, Qt::Key(Qt::Key_0 + n), Qt::ControlModifier);
     }
+    QVERIFY(rig.waitIdle());
 
     QCOMPARE(rig.fake().sent, uploads ? kSecondSent : QByteArray());
     QVERIFY(rig.dialogs.messages.isEmpty());
@@ -404,7 +405,7 @@ void TestQuickCalls::quickCallFailure()
         // What the open dialog's upload says of the same file.
         Rig other;
         other.dialogs.openAnswers << programs.second;
-        other.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+        other.trigger(QStringLiteral("pmLoadFile"));
         QCOMPARE(rig.dialogs.messages, other.dialogs.messages);
         QVERIFY(rig.fake().sent.isEmpty());
     }
@@ -462,6 +463,7 @@ void TestQuickCalls::quickCallToTheSimulator()
     rig.w().receivePath().setCapacity(100);
 
     QTest::keyClick(rig.ui().commandLine, Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(rig.waitIdle());
     QCOMPARE(rig.status(), kDone);
 
     QByteArray typed;

@@ -74,6 +74,7 @@ void TestResume::resumeAfterStopWithF8()
         f.react(b);
     };
     resumeItem(rig)->trigger();
+    QVERIFY(rig.waitIdle());
     // The stop byte first, as every upload, then the kept lines.
     QCOMPARE(f.sent, QByteArray("\x03" "30 c=3\r40 d=4\r"));
     QCOMPARE(caption, QStringLiteral("Продолжение загрузки, строк: 2"));
@@ -100,6 +101,7 @@ void TestResume::keptLinesGo()
     f.onByte = nullptr;
     f.sent.clear();
     resumeItem(rig)->trigger();
+    QVERIFY(rig.waitIdle());
     QCOMPARE(f.sent, QByteArray("\x03" "20 b=2\r30 c=3\r"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
 }
@@ -116,6 +118,7 @@ void TestResume::keptLinesGoAsTheyWere()
     f.answer = true;
     f.sent.clear();
     resumeItem(rig)->trigger();
+    QVERIFY(rig.waitIdle());
     QCOMPARE(f.sent, QByteArray("\x03" "10 a=1 ;b\r"));
 }
 
@@ -156,6 +159,7 @@ void TestResume::whatDropsTheKeptLines()
     case Then::ResumeEndsEarly:
         silentWhen(f, "20");
         resumeItem(rig)->trigger();
+    QVERIFY(rig.waitIdle());
         QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Загрузка закончена досрочно")});
         QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил") + leftText(2));
         break;

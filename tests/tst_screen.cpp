@@ -136,7 +136,7 @@ void TestScreen::dragSelectsAndCtrlCCopies()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("beta") + kEol + QStringLiteral("gamma"));
     // The menu's item copies too.
     QGuiApplication::clipboard()->clear();
-    rig.w().menuItem(QStringLiteral("pmScreenCopy"))->trigger();
+    rig.trigger(QStringLiteral("pmScreenCopy"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("beta") + kEol + QStringLiteral("gamma"));
     // Typing still goes to the command line.
     QTest::keyClicks(rig.ui().commandLine, QStringLiteral("p"));
@@ -218,7 +218,7 @@ void TestScreen::clearByMenuAndCtrlL()
     Rig rig;
     rig.fake().deliver(numbered(0, 50));
     QVERIFY(rig.settle());
-    rig.w().menuItem(QStringLiteral("pmScreenClear"))->trigger();
+    rig.trigger(QStringLiteral("pmScreenClear"));
     QVERIFY(rig.screen().isEmpty());
     QCOMPARE(rig.ui().screen->verticalScrollBar()->maximum(), 0);
     rig.fake().deliver(numbered(0, 50));
@@ -238,8 +238,8 @@ void TestScreen::timesAndHexAreRemembered()
         rig.fake().deliver(numbered(0, 30));
         QVERIFY(rig.settle());
         QCOMPARE(rig.screen().first(), QStringLiteral("line 10"));
-        rig.w().menuItem(QStringLiteral("pmScreenTimes"))->trigger();
-        rig.w().menuItem(QStringLiteral("pmScreenHex"))->trigger();
+        rig.trigger(QStringLiteral("pmScreenTimes"));
+        rig.trigger(QStringLiteral("pmScreenHex"));
         QVERIFY(s->showTimes() && s->hexView());
         // Copied lines carry their time, to the millisecond.
         QTest::mouseDClick(s->viewport(), Qt::LeftButton, {}, at(s, 0, 20));

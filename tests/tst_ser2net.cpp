@@ -146,7 +146,7 @@ void TestSer2Net::commandAndUpload()
         f.write(programText());
     }
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     QVERIFY(rig.dialogs.messages.isEmpty());
 
@@ -175,7 +175,7 @@ void TestSer2Net::lineSettingsReachTheLine()
     line.stopBits = StopBits::Two;
     line.flow = StreamProtocol::None;
     rig.dialogs.lineAnswers << line;
-    rig.w().menuItem(QStringLiteral("pmCommParam"))->trigger();
+    rig.trigger(QStringLiteral("pmCommParam"));
     // ser2net answers with what it asked of its port.
     QCOMPARE(rig.ctx().port.lineSettings(), line);
     QCOMPARE(rig.status(), QStringLiteral("COM2: 9600 7E2"));
@@ -187,7 +187,7 @@ void TestSer2Net::lineSettingsReachTheLine()
         QVERIFY2(settings.contains(QLatin1String(flag)), qPrintable(QString::fromLatin1(flag) + ": " + settings));
 
     // The break goes to the server as a command, not as bytes.
-    rig.w().menuItem(QStringLiteral("pmBreak"))->trigger();
+    rig.trigger(QStringLiteral("pmBreak"));
     QCOMPARE(rig.status(), QStringLiteral("Сигнал BREAK 250 мс: COM2"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.ctx().port.breakHeld(), 2000);
 }
@@ -202,11 +202,11 @@ void TestSer2Net::rawServerKeepsItsLine()
     LineSettings line;
     line.baudRate = 9600;
     rig.dialogs.lineAnswers << line;
-    rig.w().menuItem(QStringLiteral("pmCommParam"))->trigger();
+    rig.trigger(QStringLiteral("pmCommParam"));
     QString settings;
     QTRY_VERIFY2_WITH_TIMEOUT((settings = stty(b.sim.linkPath())).contains(QLatin1String("speed 19200 baud")),
                               qPrintable(settings), 3000);
-    rig.w().menuItem(QStringLiteral("pmBreak"))->trigger();
+    rig.trigger(QStringLiteral("pmBreak"));
     QCOMPARE(rig.status(), QStringLiteral("Порт COM2 не может подать сигнал BREAK"));
 }
 
@@ -240,7 +240,7 @@ void TestSer2Net::serverRestartsInTheMiddle()
     });
     watch.start(5);
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QVERIFY2(rig.status().startsWith(QStringLiteral("Com порт %1 потерян. Осталось строк:").arg(port)),
              qPrintable(rig.status()));
     QAction *resume = rig.w().menuItem(QStringLiteral("pmResume"));
@@ -252,6 +252,7 @@ void TestSer2Net::serverRestartsInTheMiddle()
     QCOMPARE(rig.dialogs.errors.size(), 1);
 
     resume->trigger();
+    QVERIFY(rig.waitIdle());
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     rig.enter(QStringLiteral("list"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.screen().contains("70 end") && endsWithPrompt(rig), 5000);

@@ -210,7 +210,7 @@ void TestSessionLog::writeFailureEndsTheLog()
         setrlimit(RLIMIT_FSIZE, &was);
         std::signal(SIGXFSZ, oldHandler);
     });
-    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+    rig.trigger(QStringLiteral("pmLog"));
     if (!deviceFull) {
         QVERIFY(rig.w().sessionLog().active());
         rlimit small = was;
@@ -241,7 +241,7 @@ void TestSessionLog::writeFailureEndsTheLog()
     QCOMPARE(rig.screen().mid(rig.screen().size() - 4), (QStringList{"PRINT 2", "2", "", ">"}));
     const QString next = rig.path(QStringLiteral("next.log"));
     rig.dialogs.saveAnswers << next;
-    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+    rig.trigger(QStringLiteral("pmLog"));
     QVERIFY(rig.w().sessionLog().active());
     QCOMPARE(rig.dialogs.errors.size(), 1);
 }
@@ -261,7 +261,7 @@ void TestSessionLog::plantedLinkUnderTheDefaultName()
                             shared + QLatin1Char('/') + SessionLog::defaultName(now.addSecs(s))));
     }
     rig.dialogs.saveAnswers << QString();
-    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+    rig.trigger(QStringLiteral("pmLog"));
 
     const QString path = shared + QLatin1Char('/') + rig.dialogs.saveRequests.first().FileName;
     QVERIFY(QFileInfo(path).isSymLink());
@@ -296,7 +296,7 @@ void TestSessionLog::existingFileReplacedWholeOrKept()
     old.close();
     rig.dialogs.saveAnswers << path;
     filewrite_testing::failAt(filewrite_testing::Step::Flush, failure);
-    rig.w().menuItem(QStringLiteral("pmLog"))->trigger();
+    rig.trigger(QStringLiteral("pmLog"));
     filewrite_testing::failAt(filewrite_testing::Step::Flush, 0);
 
     QCOMPARE(rig.w().sessionLog().active(), failure == 0);

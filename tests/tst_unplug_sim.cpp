@@ -122,7 +122,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     QVERIFY(!resume->isEnabled());
 
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     const QString port = QStringLiteral("COM2 (%1)").arg(sim.linkPath());
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян. Осталось строк: 4 - их загрузит \"Продолжить загрузку\"")
                                .arg(port));
@@ -135,6 +135,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     QCOMPARE(rig.dialogs.errors.size(), 1);
 
     resume->trigger();
+    QVERIFY(rig.waitIdle());
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY(!resume->isEnabled());

@@ -89,7 +89,7 @@ void TestUploadBig::tenMegabytes()
     const qint64 residentBefore = residentBytes();
     QVERIFY(residentBefore > 0);
     other.start();
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
 
     QVERIFY(firstValue >= 1); // the gauge moved while the upload ran
     QVERIFY2(ticksByThen > 0, "the window did nothing else during the upload");

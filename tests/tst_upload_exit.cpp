@@ -170,11 +170,9 @@ void TestUploadExit::waysOut()
     showQuickCalls(rig);
     arm(rig, fault);
     const Lines program{"10 a=1", "20 b=2"};
-    if (fault == Fault::ErrorThrown) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rig.upload(program));
-    } else {
-        QCOMPARE(rig.upload(program).done(), result);
-    }
+    // An error raised inside ends the upload as a failure; it never
+    // reaches the event loop.
+    QCOMPARE(rig.upload(program).done(), result);
     // An upload that ended early says that both its lines are left.
     QCOMPARE(rig.status(),
              result ? status : status + QStringLiteral(". Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));

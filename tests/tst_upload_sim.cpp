@@ -92,7 +92,7 @@ void TestUploadSim::uploadListAndRun()
     QVERIFY(rig.ctx().port.Active());
 
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     QVERIFY(rig.dialogs.messages.isEmpty());
 
@@ -122,7 +122,7 @@ void TestUploadSim::utf8FileIsStoredIn866()
     Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
     rig.w().receivePath().setCapacity(50);
     rig.dialogs.openAnswers << writeProgram(rig, QStringLiteral("10 print \"Заряд\"\n").toUtf8());
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.status(), QStringLiteral("Загрузка успешно окончена"));
     rig.enter(QStringLiteral("list"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.screen().contains(QStringLiteral("10 print \"Заряд\"")), 5000);
@@ -162,7 +162,7 @@ void TestUploadSim::faultsOnTheLine()
     Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
     QVERIFY(rig.ctx().port.Active());
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
-    rig.w().menuItem(QStringLiteral("pmLoadFile"))->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
 
     // Every line of the program is left: the fault strikes in the first.
     const QString left = QStringLiteral(". Осталось строк: 5 - их загрузит \"Продолжить загрузку\"");

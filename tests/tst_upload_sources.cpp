@@ -106,11 +106,12 @@ void TestUploadSources::openDialog()
     Captions seen;
     watchCaptions(rig, &seen);
     if (how == "menu")
-        rig.w().menuItem("pmLoadFile")->trigger();
+        rig.trigger(QStringLiteral("pmLoadFile"));
     else if (how == "button")
         rig.ui().uploadButton->click();
     else
         rig.key(Qt::Key_F4);
+    QVERIFY(rig.waitIdle());
 
     QCOMPARE(rig.dialogs.openRequests.size(), 1);
     QCOMPARE(rig.dialogs.openRequests[0].Title, QStringLiteral("Открытие файла для загрузки"));
@@ -127,7 +128,7 @@ void TestUploadSources::openDialogCancelled()
 {
     Rig rig;
     rig.ui().screenCaption->setText("as it was");
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.dialogs.openRequests.size(), 1);
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(rig.ui().screenCaption->text(), QStringLiteral("as it was"));
@@ -139,7 +140,7 @@ void TestUploadSources::openDialogFailure()
     Rig rig;
     rig.fake().answer = false;
     rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), kProgram);
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка закончена досрочно"});
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
@@ -170,7 +171,7 @@ void TestUploadSources::fileText()
     QFETCH(QByteArray, sent);
     Rig rig;
     rig.dialogs.openAnswers << writeFile(rig.path("prog.bas"), file);
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QCOMPARE(rig.fake().sent, sent);
     QCOMPARE(rig.status(), kDone);
     QVERIFY(rig.dialogs.messages.isEmpty());
@@ -195,7 +196,7 @@ void TestUploadSources::binaryFileRefused()
     Rig rig;
     const QString path = writeFile(rig.path("prog.bas"), file);
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].contains(path) && rig.dialogs.messages[0].contains(complaint),
@@ -232,7 +233,7 @@ void TestUploadSources::unreadableFile()
     QString label2AtMessage;
     rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().screenCaption->text(); };
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
 
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages[0].contains(path) && rig.dialogs.messages[0].contains(reason),
@@ -279,7 +280,7 @@ void TestUploadSources::drop()
     Captions seen;
     watchCaptions(rig, &seen);
 
-    rig.w().uploadSources().uploadDropped({path});
+    rig.drop({path});
 
     QCOMPARE(rig.fake().sent, uploads ? kSent : QByteArray());
     if (uploads)
@@ -298,7 +299,7 @@ void TestUploadSources::dropOfTwoTakesTheFirst()
     Rig rig;
     const QString a = writeFile(rig.path("a.bas"), "10 a=1\r\n");
     const QString b = writeFile(rig.path("b.bas"), "20 b=2\r\n");
-    rig.w().uploadSources().uploadDropped({a, b});
+    rig.drop({a, b});
     QCOMPARE(rig.fake().sent, QByteArray("\x03" "10 a=1\r"));
 }
 
@@ -307,7 +308,7 @@ void TestUploadSources::dropFailure()
     Rig rig;
     rig.fake().answer = false;
     startInViewer(rig);
-    rig.w().uploadSources().uploadDropped({writeFile(rig.path("prog.bas"), kProgram)});
+    rig.drop({writeFile(rig.path("prog.bas"), kProgram)});
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил. Осталось строк: 2 - их загрузит \"Продолжить загрузку\""));
     QVERIFY(rig.ui().viewer->isHidden());
@@ -330,6 +331,7 @@ void TestUploadSources::dropEventReachesTheSource()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
+    QVERIFY(rig.waitIdle());
     QCOMPARE(rig.fake().sent, kSent);
 }
 
@@ -357,7 +359,7 @@ void TestUploadSources::clipboard()
     Captions seen;
     watchCaptions(rig, &seen);
 
-    rig.w().menuItem("N7")->trigger();
+    rig.trigger(QStringLiteral("N7"));
 
     QCOMPARE(rig.fake().sent, sent);
     // The caption names the clipboard, whatever file was chosen last.
@@ -376,7 +378,7 @@ void TestUploadSources::clipboardWithoutText()
     auto *data = new QMimeData;
     data->setData("application/octet-stream", "\x01\x02");
     QGuiApplication::clipboard()->setMimeData(data);
-    rig.w().menuItem("N7")->trigger();
+    rig.trigger(QStringLiteral("N7"));
     QCOMPARE(rig.dialogs.messages, QStringList{"В буфере нет подходящего текста"});
     QCOMPARE(rig.ui().viewer->toPlainText(), QStringLiteral("kept"));
     QVERIFY(rig.fake().sent.isEmpty());
@@ -387,7 +389,7 @@ void TestUploadSources::clipboardFailure()
     Rig rig;
     rig.fake().answer = false;
     QGuiApplication::clipboard()->setText("10 a=1");
-    rig.w().menuItem("N7")->trigger();
+    rig.trigger(QStringLiteral("N7"));
     QCOMPARE(rig.dialogs.messages, QStringList{"Загрузка прервана досрочно"});
     QCOMPARE(rig.ui().screenCaption->text(), kExpectTerminalCaption);
 }
@@ -399,7 +401,7 @@ void TestUploadSources::richTextFileRefused()
     Rig rig;
     const QString path = writeFile(rig.path("prog.bas"), "{\\rtf1\\ansi {\\b 10 a=1}\\par 20 b=2\\par}");
     rig.dialogs.openAnswers << path;
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(rig.dialogs.messages.size(), 1);
     const QString box = rig.dialogs.messages[0];
@@ -444,7 +446,7 @@ void TestUploadSources::secondUploadRefused()
                 if (how == "button")
                     rig.ui().uploadButton->click();
                 else if (how == "drop")
-                    rig.w().uploadSources().uploadDropped({second});
+                    rig.drop({second});
                 else if (how == "F4")
                     QTest::keyClick(rig.ui().screen, Qt::Key_F4);
                 else
@@ -462,7 +464,7 @@ void TestUploadSources::secondUploadRefused()
         else
             rig.fake().deliver(QByteArray(1, b));
     };
-    rig.w().menuItem("pmLoadFile")->trigger();
+    rig.trigger(QStringLiteral("pmLoadFile"));
 
     QVERIFY(seen.asked);
     QCOMPARE(seen.status, kUploadBusyText);

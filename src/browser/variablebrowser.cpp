@@ -286,14 +286,14 @@ void VariableBrowser::setRefreshing(bool on)
     menu->setEnabled(!on);
 }
 
-void VariableBrowser::refreshValues()
+QCoro::Task<> VariableBrowser::refreshValues()
 {
     const int count = variableList->count();
     if (count == 0 || m_refreshing)
-        return;
+        co_return;
     const auto token = m_session.take(ControllerSession::Holder::Refresh);
     if (!token)
-        return;
+        co_return;
     setRefreshing(true);
     const auto restore = qScopeGuard([this] { setRefreshing(false); });
 
@@ -309,11 +309,11 @@ void VariableBrowser::refreshValues()
         // The value is taken from the reply to this very request. A request
         // that came back otherwise is told in the status bar, as its answer
         // may be another's.
-        const auto reply = m_session.typeLine(token, varformat::request(sent, format),
-                                              {.waitForPrompt = true});
+        const auto reply = co_await m_session.typeLine(token, varformat::request(sent, format),
+                                                       {.waitForPrompt = true});
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())
-            return;
+            co_return;
         if (!reply.ok())
             m_status.setStatus(m_session.endText(reply.end));
         setEntry(row, varformat::entryAfter(name, format, reply));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoro/QCoroTask>
 // The variable browser: a list of program variables whose values are read
 // from the controller with "print " / "phb " requests and shown in the
 // format chosen for each entry. Made when first opened and only hidden when
@@ -38,7 +39,8 @@ public:
     void enableMenuItems();
     void removeSelected();
     void chooseFormat();
-    void refreshValues();
+    // Returns at its first wait; the values show as their replies come.
+    QCoro::Task<> refreshValues();
 
     // One format per entry, in step with the list.
     const varformat::VarFormats &formats() const { return m_formats; }

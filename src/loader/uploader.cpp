@@ -2,7 +2,6 @@
 #include "uploadreport.h"
 #include "platform/codepage.h"
 #include "terminal/statusline.h"
-#include <QScopeGuard>
 
 namespace {
 // A comment is cut from its ";" for the length of a command line, not to the
@@ -75,16 +74,15 @@ bool Uploader::stop()
     return true;
 }
 
-UploadResult Uploader::upload(QList<QByteArray> lines)
+QCoro::Task<UploadResult> Uploader::upload(QList<QByteArray> lines)
 {
-    return run(lines, false);
+    return run(std::move(lines), false);
 }
 
-UploadResult Uploader::resume()
+QCoro::Task<UploadResult> Uploader::resume()
 {
     // Kept until the upload has really begun: a refused resume loses nothing.
-    QList<QByteArray> lines = m_left;
-    return run(lines, true);
+    return run(m_left, true);
 }
 
 void Uploader::dropLeftLines()
@@ -100,7 +98,7 @@ void Uploader::setLeft(QList<QByteArray> lines)
         m_onResumable(canResume());
 }
 
-UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
+QCoro::Task<UploadResult> Uploader::run(QList<QByteArray> lines, bool resumed)
 {
     UploadResult result;
     result.resumed = resumed;
@@ -108,7 +106,7 @@ UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
     if (!token) {
         result.outcome = UploadResult::Outcome::Refused;
         result.left = m_left;
-        return result;
+        co_return result;
     }
     m_stopRequested = false;
     // What an earlier upload left is superseded by this one.
@@ -125,48 +123,54 @@ UploadResult Uploader::run(QList<QByteArray> &lines, bool resumed)
     m_session.tellUploadNote((resumed ? QStringLiteral("Продолжение загрузки, строк: %1")
                                       : QStringLiteral("Загрузка программы, строк: %1"))
                                  .arg(result.total));
-    auto restore = qScopeGuard([&] {
-        m_sendingLines = false;
-        m_stopRequested = false;
-        m_look.setBusy(false);
+    bool raised = false;
+    try {
+        co_await sendAll(token, lines, result);
+    } catch (...) {
         // An error raised inside leaves no result to report: it is said here.
-        const bool raised = std::uncaught_exceptions() > 0;
-        if (raised) {
-            result.outcome = UploadResult::Outcome::Failed;
-            result.reason = QStringLiteral("Загрузка прервана");
-        }
-        // What did not get through stays for "Продолжить загрузку"; a window
-        // that closes keeps nothing.
-        result.windowClosing = m_session.isShutdown();
-        setLeft(result.done() || result.windowClosing ? QList<QByteArray>() : lines);
-        result.left = m_left;
-        if (raised)
-            m_status.setStatus(uploadStatusText(result));
-    });
+        raised = true;
+        result.outcome = UploadResult::Outcome::Failed;
+        result.reason = QStringLiteral("Загрузка прервана");
+    }
+    m_sendingLines = false;
+    m_stopRequested = false;
+    m_look.setBusy(false);
+    // What did not get through stays for "Продолжить загрузку"; a window
+    // that closes keeps nothing.
+    result.windowClosing = m_session.isShutdown();
+    setLeft(result.done() || result.windowClosing ? QList<QByteArray>() : lines);
+    result.left = m_left;
+    if (raised)
+        m_status.setStatus(uploadStatusText(result));
+    co_return result;
+}
 
+QCoro::Task<> Uploader::sendAll(const ControllerSession::Token &token, QList<QByteArray> &lines,
+                                UploadResult &result)
+{
     if (result.total == 0)
-        return result;
-    if (const auto end = m_session.stopAndAwaitPrompt(token); end != ControllerSession::End::Answered) {
+        co_return;
+    if (const auto end = co_await m_session.stopAndAwaitPrompt(token);
+        end != ControllerSession::End::Answered) {
         result.outcome = UploadResult::Outcome::Failed;
         result.reason = m_session.endText(end);
         result.byBreak = end == ControllerSession::End::Interrupted;
         if (result.byBreak)
             result.outcome = UploadResult::Outcome::Stopped;
-        return result;
+        co_return;
     }
     m_sendingLines = true;
-    if (sendLines(token, lines, result))
+    if (co_await sendLines(token, lines, result))
         m_look.setProgress(0);
-    return result;
 }
 
-bool Uploader::sendLines(const ControllerSession::Token &token, QList<QByteArray> &lines,
-                         UploadResult &result)
+QCoro::Task<bool> Uploader::sendLines(const ControllerSession::Token &token, QList<QByteArray> &lines,
+                                      UploadResult &result)
 {
     int shown = 0;
     while (!lines.isEmpty()) {
         QString outcome;
-        const bool ok = sendLine(token, lines.first(), result, &outcome);
+        const bool ok = co_await sendLine(token, lines.first(), result, &outcome);
         m_session.tellUploadLine(lines.first(),
                                  ok ? outcome : QStringLiteral("не загружена: ") + result.reason);
         if (!ok) {
@@ -175,7 +179,7 @@ bool Uploader::sendLines(const ControllerSession::Token &token, QList<QByteArray
             result.byBreak = m_session.interrupted();
             result.outcome = result.byBreak ? UploadResult::Outcome::Stopped
                                             : UploadResult::Outcome::Failed;
-            return false;
+            co_return false;
         }
         lines.removeFirst();
         ++result.sent;
@@ -187,30 +191,30 @@ bool Uploader::sendLines(const ControllerSession::Token &token, QList<QByteArray
         }
         if (m_stopRequested) {
             result.outcome = UploadResult::Outcome::Stopped;
-            return false;
+            co_return false;
         }
     }
-    return true;
+    co_return true;
 }
 
-bool Uploader::sendLine(const ControllerSession::Token &token, const QByteArray &line,
-                        UploadResult &result, QString *outcome)
+QCoro::Task<bool> Uploader::sendLine(const ControllerSession::Token &token, const QByteArray &line,
+                                     UploadResult &result, QString *outcome)
 {
     const bool bareRun = isBareRun(line);
     // A line that fails half typed is dropped in the controller by the
     // session itself.
-    const auto reply = m_session.typeLine(token, line,
+    const auto reply = co_await m_session.typeLine(token, line,
                                           {.endWithCr = !bareRun,
                                            .waitForPrompt = true,
                                            .stopAtWrongEcho = true,
                                            .showOnScreen = false});
     if (!reply.ok()) {
         result.reason = m_session.endText(reply.end);
-        return false;
+        co_return false;
     }
     if (bareRun) {
         *outcome = QStringLiteral("отправлена без CR");
-        return true;
+        co_return true;
     }
     const QByteArray answer = answerText(reply.answer);
     if (!answer.isEmpty())
@@ -220,5 +224,5 @@ bool Uploader::sendLine(const ControllerSession::Token &token, const QByteArray 
     *outcome = answer.isEmpty()     ? QStringLiteral("принята")
                : isNumbered(line) ? QStringLiteral("отвергнута: ") + said
                                   : QStringLiteral("ответ: ") + said;
-    return true;
+    co_return true;
 }

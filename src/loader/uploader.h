@@ -56,11 +56,11 @@ public:
 
     // Prepares and uploads a program's lines (in the controller's code
     // page). Refused, with a status text, while another exchange runs.
-    UploadResult upload(QList<QByteArray> lines);
+    QCoro::Task<UploadResult> upload(QList<QByteArray> lines);
     // Uploads the lines an upload that ended early left, as they are: they
     // were prepared once. The stop byte goes first, as for every upload: it
     // drops a half-typed line.
-    UploadResult resume();
+    QCoro::Task<UploadResult> resume();
     // The stop button and F8: once the lines go out, the upload ends after
     // the line being sent. False before that (while the controller is asked
     // to be ready, or with no upload), when a stop byte is what is wanted.
@@ -83,12 +83,14 @@ public:
     static bool isNumbered(const QByteArray &line);
 
 private:
-    UploadResult run(QList<QByteArray> &lines, bool resumed);
-    bool sendLines(const ControllerSession::Token &token, QList<QByteArray> &lines,
-                   UploadResult &result);
+    QCoro::Task<UploadResult> run(QList<QByteArray> lines, bool resumed);
+    QCoro::Task<> sendAll(const ControllerSession::Token &token, QList<QByteArray> &lines,
+                          UploadResult &result);
+    QCoro::Task<bool> sendLines(const ControllerSession::Token &token, QList<QByteArray> &lines,
+                                UploadResult &result);
     // One line; false, with the reason in the result, when it failed.
-    bool sendLine(const ControllerSession::Token &token, const QByteArray &line,
-                  UploadResult &result, QString *outcome);
+    QCoro::Task<bool> sendLine(const ControllerSession::Token &token, const QByteArray &line,
+                               UploadResult &result, QString *outcome);
     void setLeft(QList<QByteArray> lines);
 
     ControllerSession &m_session;

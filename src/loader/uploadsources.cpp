@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QScopeGuard>
 
 namespace {
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
@@ -103,39 +102,37 @@ std::optional<QByteArray> UploadSources::readProgram(const QString &path)
     return programtext::withoutEndMarks(oem.bytes);
 }
 
-UploadResult UploadSources::run(const QString &caption, const QString &failBox,
-                               const std::function<UploadResult()> &upload)
+QCoro::Task<UploadResult> UploadSources::run(QString caption, QString failBox,
+                                             std::function<QCoro::Task<UploadResult>()> upload)
 {
     m_look.setCaptions(caption, kLoadingCaption);
-    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
-    const UploadResult result = upload();
+    const UploadResult result = co_await upload();
+    // A box about the end shows under the caption that names the upload.
     reportUpload(result, m_session, m_status, m_dialogs, failBox);
-    return result;
+    m_look.restoreCaptions();
+    co_return result;
 }
 
-UploadResult UploadSources::uploadText(QByteArray text, const QString &caption,
-                                       const QString &failBox)
+QCoro::Task<UploadResult> UploadSources::uploadText(QByteArray text, QString caption, QString failBox)
 {
-    return run(caption, failBox, [&] {
-        QList<QByteArray> lines = programtext::splitLines(text);
-        // The lines own their bytes; the text is not needed through the upload.
-        text = QByteArray();
-        return m_uploader.upload(std::move(lines));
-    });
+    QList<QByteArray> lines = programtext::splitLines(text);
+    // The lines own their bytes; the text is not needed through the upload.
+    text = QByteArray();
+    co_return co_await run(caption, failBox, [this, &lines] { return m_uploader.upload(std::move(lines)); });
 }
 
-UploadResult UploadSources::uploadFile(const QString &path, const QString &failBox)
+QCoro::Task<UploadResult> UploadSources::uploadFile(QString path, QString failBox)
 {
     // A box about an unreadable file shows under the caption that names it.
     m_look.setCaptions(fileCaption(path), kLoadingCaption);
-    auto captions = qScopeGuard([this] { m_look.restoreCaptions(); });
     auto text = readProgram(path);
+    m_look.restoreCaptions();
     if (!text) {
         UploadResult none;
         none.outcome = UploadResult::Outcome::Refused;
-        return none;
+        co_return none;
     }
-    return uploadText(std::move(*text), fileCaption(path), failBox);
+    co_return co_await uploadText(std::move(*text), fileCaption(path), failBox);
 }
 
 void UploadSources::uploadFromOpenDialog()
@@ -156,10 +153,18 @@ void UploadSources::uploadDropped(const QStringList &files)
         return;
     const QString name = files.value(0);
     // A folder named like a program does not count as one.
-    if (hasProgramExtension(name) && QFileInfo(name).isFile())
-        uploadFile(name, kUploadInterrupted);
-    else if (!name.isEmpty())
+    if (hasProgramExtension(name) && QFileInfo(name).isFile()) {
+        uploadDroppedFile(name);
+        return;
+    }
+    if (!name.isEmpty())
         m_status.setStatus(dropRefusal(name));
+    m_look.showTerminal();
+}
+
+QCoro::Task<> UploadSources::uploadDroppedFile(QString path)
+{
+    co_await uploadFile(path, kUploadInterrupted);
     m_look.showTerminal();
 }
 

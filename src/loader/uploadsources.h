@@ -20,6 +20,8 @@ public:
     UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs, OpenDialog &openDialog,
                   StatusLine &status, WindowLook &look);
 
+    // Each of these starts its upload and returns at its first wait; the
+    // upload reports its end itself.
     // "Загрузить файл" and F4: a file chosen in the open dialog.
     void uploadFromOpenDialog();
     // Files dropped on the window: the first, when it is a program file.
@@ -30,10 +32,10 @@ public:
 
     // Uploads a program file under the caption of its name; failBox is the
     // box shown when the upload ends early.
-    UploadResult uploadFile(const QString &path, const QString &failBox);
+    QCoro::Task<UploadResult> uploadFile(QString path, QString failBox);
     // Uploads a program text (in the controller's code page) under a caption
     // that names where it comes from.
-    UploadResult uploadText(QByteArray text, const QString &caption, const QString &failBox);
+    QCoro::Task<UploadResult> uploadText(QByteArray text, QString caption, QString failBox);
     // True, with a status text, while an upload or another exchange runs.
     bool refuseWhileBusy();
 
@@ -43,8 +45,11 @@ public:
 private:
     // The file's program text; nullopt after a box that says why not.
     std::optional<QByteArray> readProgram(const QString &path);
-    UploadResult run(const QString &caption, const QString &failBox,
-                     const std::function<UploadResult()> &upload);
+    // Shows the caption while the upload runs and reports its result.
+    // The upload starts once the caption shows.
+    QCoro::Task<UploadResult> run(QString caption, QString failBox,
+                                  std::function<QCoro::Task<UploadResult>()> upload);
+    QCoro::Task<> uploadDroppedFile(QString path);
 
     ControllerSession &m_session;
     Uploader &m_uploader;

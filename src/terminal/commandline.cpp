@@ -3,7 +3,6 @@
 #include "statusline.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
-#include "platform/wait.h"
 #include <algorithm>
 
 CommandLine::CommandLine(ControllerSession &session, Dialogs &dialogs, CommandText &commandText,
@@ -59,39 +58,45 @@ void CommandLine::sendCommandLine()
             QStringLiteral("Символ \"%1\" не передаётся контроллеру: команда не отправлена").arg(bad));
         return;
     }
+    sendCommand(typed, *oem);
+}
+
+QCoro::Task<> CommandLine::sendCommand(QString typed, QByteArray command)
+{
     const auto token = m_session.take(ControllerSession::Holder::Command);
     if (!token)
-        return; // the command stays in the line, to be sent once the exchange ends
+        co_return; // the command stays in the line, to be sent once the exchange ends
     m_commandText.showCleared();
     if (!typed.isEmpty()) {
         m_commandText.remember(typed);
         m_status.setStatus(typed);
     }
-    const auto reply = typeCommand(token, *oem);
+    const auto reply = co_await typeCommand(token, std::move(command));
     // A command that did not get through (silence, a closed or lost port, a
     // break) comes back to be sent again, unless something was typed meanwhile.
     if (!reply.ok() && !m_session.isShutdown() && m_commandText.text().isEmpty())
         m_commandText.editText(typed);
 }
 
-ControllerSession::LineReply CommandLine::typeCommand(const ControllerSession::Token &token,
-                                                      const QByteArray &command)
+QCoro::Task<ControllerSession::LineReply> CommandLine::typeCommand(const ControllerSession::Token &token,
+                                                                   QByteArray command)
 {
-    // A command refused during the wait, or text typed meanwhile, stays.
+    // The command line stays open while the controller answers: what the
+    // operator types meanwhile is kept, not cleared with the sent command.
     const QString typedBefore = m_commandText.text();
-    const ControllerSession::LineReply reply = m_session.typeLine(token, command, {});
+    const ControllerSession::LineReply reply = co_await m_session.typeLine(token, std::move(command), {});
     if (m_commandText.text() == typedBefore)
         m_commandText.clearText();
     if (!reply.ok())
         m_status.setStatus(m_session.endText(reply.end));
-    return reply;
+    co_return reply;
 }
 
-void CommandLine::sendWord(const char *word)
+QCoro::Task<> CommandLine::sendWord(QByteArray word)
 {
     const auto token = m_session.take(ControllerSession::Holder::Command);
     if (token)
-        typeCommand(token, QByteArray(word));
+        co_await typeCommand(token, std::move(word));
 }
 
 void CommandLine::sendRun() { sendWord("run"); }
@@ -109,16 +114,13 @@ void CommandLine::stop()
     m_session.sendStop();
 }
 
-void CommandLine::breakSequence()
+QCoro::Task<> CommandLine::breakSequence()
 {
     static const char breakBytes[] = {'\x00', '\xE8', '\xA0'};
     // The exchange that runs ends here: an upload would otherwise go on
     // typing its line into the break and take the break's echoes for its
     // own.
-    m_session.interrupt();
-    m_session.sendRaw(QByteArray(breakBytes, 3));
-    delayMs(50);
-    m_session.sendStop();
+    co_await m_session.sendBreak(QByteArray(breakBytes, 3), 50);
     m_status.setStatus(QStringLiteral("Alt+C"));
 }
 

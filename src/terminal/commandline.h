@@ -31,12 +31,13 @@ public:
     // A key released in the command line; true when it was handled.
     bool keyReleased(int key, Qt::KeyboardModifiers modifiers);
 
+    // Each returns at its first wait; the answer shows as it comes.
     void sendCommandLine(); // Enter
     void sendRun();
     void sendCont();
     void sendNew();
     void stop();            // F8 and the stop button
-    void breakSequence();   // Alt+C
+    QCoro::Task<> breakSequence(); // Alt+C
     void sendRawBytes();    // F10
     // A click on a screen line puts the line into the command line.
     void takeScreenLine(const QString &line);
@@ -45,8 +46,8 @@ public:
     // answer shows on the screen. The command line is emptied on the way
     // out, unless the operator changed it meanwhile. A failure is told in
     // the status bar.
-    ControllerSession::LineReply typeCommand(const ControllerSession::Token &token,
-                                             const QByteArray &command);
+    QCoro::Task<ControllerSession::LineReply> typeCommand(const ControllerSession::Token &token,
+                                                          QByteArray command);
 
     // "1B/5B/41" -> the bytes; on a bad part, nullopt and *bad names it.
     static std::optional<QByteArray> parseRawBytes(const QString &text, QString *bad);
@@ -56,7 +57,8 @@ public:
     static std::optional<QByteArray> toControllerText(const QString &text, QString *bad);
 
 private:
-    void sendWord(const char *word);
+    QCoro::Task<> sendCommand(QString typed, QByteArray command);
+    QCoro::Task<> sendWord(QByteArray word);
 
     ControllerSession &m_session;
     Dialogs &m_dialogs;

@@ -1,9 +1,9 @@
 #include "session.h"
 #include "screenfeed.h"
 #include "sessionobserver.h"
+#include "pause.h"
 #include "statusline.h"
 #include "platform/comm.h"
-#include "platform/wait.h"
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -56,11 +56,34 @@ ControllerSession::ControllerSession(SerialLink &comm, StatusLine &status, QObje
     connect(m_timer, &QTimer::timeout, this, &ControllerSession::onTimer);
     m_comm.setOnAfterReceive([this](SerialLink *, const char *b, quint32 n) { deliver(b, n); });
     connect(&m_comm, &SerialLink::activeChanged, this, &ControllerSession::portOpenChanged);
+    connect(&m_comm, &SerialLink::activeChanged, this, [this](bool open) {
+        if (!open)
+            wake();
+    });
 }
 
 ControllerSession::~ControllerSession()
 {
     m_comm.setOnAfterReceive({});
+    // An exchange still suspended here is never resumed: what awaits it may
+    // be gone already. The window ends every exchange with shutdown() first.
+}
+
+void ControllerSession::wake()
+{
+    if (!m_waiter || m_wakePosted)
+        return;
+    m_wakePosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_wakePosted = false;
+        resumeWaiter();
+    }, Qt::QueuedConnection);
+}
+
+void ControllerSession::resumeWaiter()
+{
+    if (auto waiter = std::exchange(m_waiter, {}))
+        waiter.resume();
 }
 
 ControllerSession::Token &ControllerSession::Token::operator=(Token &&o) noexcept
@@ -82,6 +105,7 @@ void ControllerSession::Token::release()
     // Whatever the exchange was, what comes now is for the screen.
     s->m_shown = true;
     s->m_periodFromLastByte = true;
+    emit s->busyChanged(false);
 }
 
 ControllerSession::Token ControllerSession::take(Holder who)
@@ -93,6 +117,7 @@ ControllerSession::Token ControllerSession::take(Holder who)
         return Token();
     }
     m_holder = who;
+    emit busyChanged(true);
     return Token(this);
 }
 
@@ -114,6 +139,15 @@ void ControllerSession::deliver(const char *buffer, quint32 received)
     }
     if (m_shown && m_screen)
         m_screen->bytesReceived(block, true);
+    if (!m_collecting || !m_waiter)
+        return;
+    if (m_inReceive) {
+        wake();
+        return;
+    }
+    m_inReceive = true;
+    resumeWaiter();
+    m_inReceive = false;
 }
 
 void ControllerSession::onTimer()
@@ -122,6 +156,7 @@ void ControllerSession::onTimer()
     m_quiet = true;
     if (m_shown && m_screen)
         m_screen->replyQuiet();
+    wake();
 }
 
 void ControllerSession::beginReply(bool shown, ScreenLine line)
@@ -141,14 +176,14 @@ void ControllerSession::endReply()
     m_reply.clear();
 }
 
-ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, const Wait &wait)
+QCoro::Task<ControllerSession::End> ControllerSession::exchange(QByteArray bytes, Wait wait)
 {
     if (m_shutdown)
-        return End::Shutdown;
+        co_return End::Shutdown;
     if (m_interrupted)
-        return End::Interrupted;
+        co_return End::Interrupted;
     if (!m_comm.Active())
-        return End::PortClosed;
+        co_return End::PortClosed;
     bool &flag = wait.what == Await::Byte ? m_byteCame : m_promptCame;
     flag = false;
     m_quiet = false;
@@ -157,38 +192,41 @@ ControllerSession::End ControllerSession::exchange(const QByteArray &bytes, cons
     // Stopped on every way out, an error raised in the wait included.
     auto stopTimer = qScopeGuard([this] { m_timer->stop(); });
     m_comm.SendString(bytes);
-    waitUntil([&] { return flag || m_quiet || m_shutdown || m_interrupted || !m_comm.Active(); });
+    // A break in progress holds the exchange until its stop byte is out.
+    while (!(m_shutdown || !m_comm.Active() || (!m_breaking && (flag || m_quiet || m_interrupted))))
+        co_await changed();
     // A break counts even when an answer came while it went out: the
     // operator ended the exchange.
     if (m_interrupted && !m_shutdown)
-        return End::Interrupted;
+        co_return End::Interrupted;
     if (flag)
-        return End::Answered;
+        co_return End::Answered;
     if (m_shutdown)
-        return End::Shutdown;
+        co_return End::Shutdown;
     if (!m_comm.Active())
-        return End::PortLost;
-    return End::NoAnswer;
+        co_return End::PortLost;
+    co_return End::NoAnswer;
 }
 
-ControllerSession::LineReply ControllerSession::typeLine(const Token &token, const QByteArray &line,
-                                                         const LineOptions &options)
+QCoro::Task<ControllerSession::LineReply> ControllerSession::typeLine(const Token &, QByteArray line,
+                                                                      LineOptions options)
 {
     // The one place that drops a half line: the next command, whoever sends
     // it, would otherwise arrive joined to it.
     LineReply reply;
     try {
-        reply = typeBytes(token, line, options);
+        reply = co_await typeBytes(std::move(line), options);
     } catch (...) {
         sendStop();
         throw;
     }
     if (reply.halfTyped && !reply.ok())
-        dropHalfLine(options.showOnScreen);
-    return reply;
+        co_await dropHalfLine(options.showOnScreen);
+    co_await leaveReceive();
+    co_return reply;
 }
 
-void ControllerSession::dropHalfLine(bool shown)
+QCoro::Task<> ControllerSession::dropHalfLine(bool shown)
 {
     // Its answer is waited for (a reply period at most), so that it cannot
     // pass for the echo of what is sent next.
@@ -196,40 +234,40 @@ void ControllerSession::dropHalfLine(bool shown)
     auto done = qScopeGuard([this] { endReply(); });
     if (m_observer && m_comm.Active())
         m_observer->bytesSent(QByteArray(1, StopByte));
-    exchange(QByteArray(1, StopByte), Wait{Await::Prompt, shown});
+    co_await exchange(QByteArray(1, StopByte), Wait{Await::Prompt, shown});
 }
 
-ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const QByteArray &line,
-                                                          const LineOptions &options)
+QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArray line,
+                                                                       LineOptions options)
 {
     LineReply reply;
     if (m_shutdown) {
         reply.end = End::Shutdown;
-        return reply;
+        co_return reply;
     }
     if (m_interrupted) {
         reply.end = End::Interrupted;
-        return reply;
+        co_return reply;
     }
     m_comm.PurgeIn();
     beginReply(options.showOnScreen, ScreenLine::New);
     auto done = qScopeGuard([this] { endReply(); });
     if (!m_comm.Active()) {
         reply.end = End::PortClosed;
-        return reply;
+        co_return reply;
     }
     if (options.showOnScreen)
         tellCommand(line, options.endWithCr);
 
     const Wait eachByte{Await::Byte, options.showOnScreen};
     for (char byte : line) {
-        reply.end = exchange(QByteArray(1, byte), eachByte);
+        reply.end = co_await exchange(QByteArray(1, byte), eachByte);
         // Once a byte went out, the controller may hold part of the line;
         // without the port nothing more can be sent to drop it.
         reply.halfTyped = canStillDrop(reply.end);
         if (!reply.ok()) {
             reply.echo = m_reply;
-            return reply;
+            co_return reply;
         }
     }
     // Each wait only counts an arrival; whether the controller got the line
@@ -239,10 +277,10 @@ ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const Q
     reply.echoMatches = sameIgnoringLatinCase(reply.echo, line);
     if (!reply.echoMatches && options.stopAtWrongEcho) {
         reply.end = End::EchoWrong;
-        return reply;
+        co_return reply;
     }
     if (!options.endWithCr)
-        return reply;
+        co_return reply;
 
     m_reply.clear();
     m_promptScanner.reset();
@@ -254,9 +292,9 @@ ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const Q
         m_timer->start();
         m_comm.SendString(QByteArrayLiteral("\r"));
         reply.halfTyped = false;
-        return reply;
+        co_return reply;
     }
-    reply.end = exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
+    reply.end = co_await exchange(QByteArrayLiteral("\r"), Wait{Await::Prompt, options.showOnScreen});
     reply.answer = m_reply;
     reply.promptCame = reply.ok();
     // The CR went out: the controller holds the whole line, whatever it
@@ -264,31 +302,48 @@ ControllerSession::LineReply ControllerSession::typeBytes(const Token &, const Q
     reply.halfTyped = false;
     if (reply.ok() && !reply.echoMatches)
         reply.end = End::EchoWrong;
-    return reply;
+    co_return reply;
 }
 
-ControllerSession::End ControllerSession::stopAndAwaitPrompt(const Token &)
+QCoro::Task<ControllerSession::End> ControllerSession::stopAndAwaitPrompt(const Token &)
 {
     m_comm.PurgeIn();
     beginReply(false, ScreenLine::New);
-    auto done = qScopeGuard([this] { endReply(); });
-    return exchange(QByteArray(1, StopByte), Wait{Await::Prompt, false});
+    const End end = co_await exchange(QByteArray(1, StopByte), Wait{Await::Prompt, false});
+    endReply();
+    co_await leaveReceive();
+    co_return end;
 }
 
-ControllerSession::Listing ControllerSession::readUntilPrompt(const Token &, const QByteArray &bytes)
+QCoro::Task<ControllerSession::Listing> ControllerSession::readUntilPrompt(const Token &, QByteArray bytes)
 {
     beginReply(true, ScreenLine::Continued);
-    auto done = qScopeGuard([this] { endReply(); });
     Listing listing;
-    listing.end = exchange(bytes, Wait{Await::Prompt, true});
+    listing.end = co_await exchange(std::move(bytes), Wait{Await::Prompt, true});
     listing.received = m_reply;
-    return listing;
+    endReply();
+    co_await leaveReceive();
+    co_return listing;
 }
 
 void ControllerSession::interrupt()
 {
+    if (!busy())
+        return;
+    m_interrupted = true;
+    wake();
+}
+
+QCoro::Task<> ControllerSession::sendBreak(QByteArray breakBytes, int pauseMs)
+{
     if (busy())
         m_interrupted = true;
+    m_breaking = true;
+    sendRaw(breakBytes);
+    co_await Pause(this, pauseMs);
+    sendStop();
+    m_breaking = false;
+    wake();
 }
 
 void ControllerSession::sendStop()
@@ -361,4 +416,7 @@ void ControllerSession::shutdown()
 {
     m_shutdown = true;
     m_timer->stop();
+    // Finished here and now: after the window closes, no event may come to
+    // resume it.
+    resumeWaiter();
 }

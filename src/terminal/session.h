@@ -3,7 +3,12 @@
 // echo loop, the one prompt scanner, the reply timer and the busy token.
 // Callers take the token, make a call and get back how it ended with what
 // the controller said; nobody else sees the reply state.
+//
+// Every call that waits for the controller is a coroutine: it returns at its
+// first wait, and the caller co_awaits its result. Nothing waits by running
+// events of its own, so nothing the window does can happen inside a wait.
 #include "promptscanner.h"
+#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -96,11 +101,12 @@ public:
     // byte in lock-step with its echo. A line that fails half typed is
     // dropped in the controller with the stop byte, here and nowhere else,
     // so the next command arrives whole.
-    LineReply typeLine(const Token &token, const QByteArray &line, const LineOptions &options);
+    // The token must outlive the call: the caller holds it across its co_await.
+    QCoro::Task<LineReply> typeLine(const Token &token, QByteArray line, LineOptions options);
     // The stop byte, then the prompt: the controller is ready for a program.
     // Bytes waiting from before are dropped first, so an old prompt cannot
     // pass for the answer.
-    End stopAndAwaitPrompt(const Token &token);
+    QCoro::Task<End> stopAndAwaitPrompt(const Token &token);
     struct Listing
     {
         End end = End::Answered;
@@ -110,7 +116,7 @@ public:
     // Sends bytes and collects the answer until the prompt, as long as the
     // controller keeps talking: every block starts a fresh reply period. The
     // answer shows on the screen as it comes.
-    Listing readUntilPrompt(const Token &token, const QByteArray &bytes);
+    QCoro::Task<Listing> readUntilPrompt(const Token &token, QByteArray bytes);
 
     // Bytes that go out at once, whatever holds the token.
     void sendStop();
@@ -122,6 +128,11 @@ public:
     // runs. The break's own stop byte drops what was half typed.
     void interrupt();
     bool interrupted() const { return m_interrupted; }
+    // The operator's break: the exchange under way is interrupted, the
+    // break bytes go out, then after a pause the stop byte. The interrupted
+    // exchange ends only once the stop byte is out, so nothing can be typed
+    // into the controller between the two.
+    QCoro::Task<> sendBreak(QByteArray breakBytes, int pauseMs);
 
     // The screen's receive path; none in a bare session.
     void setScreenFeed(ScreenFeed *feed) { m_screen = feed; }
@@ -142,7 +153,9 @@ public:
     // "COM2 (/dev/ttyS1)"
     QString portText() const;
 
-    // The window is closing: every wait ends at once and nothing more is sent.
+    // The window is closing: every wait ends at once and nothing more is
+    // sent. The exchange that waits is finished before this returns, so its
+    // callers have seen how it ended.
     void shutdown();
     bool isShutdown() const { return m_shutdown; }
 
@@ -152,6 +165,8 @@ public:
 signals:
     // The port opened or closed, however that came about.
     void portOpenChanged(bool open);
+    // An exchange took the token, or gave it back.
+    void busyChanged(bool busy);
 
 private:
     enum class Await { Byte, Prompt };
@@ -162,19 +177,50 @@ private:
     };
     void onTimer();
     void deliver(const char *buffer, quint32 received);
-    // The one wait: a fresh reply period, the bytes sent, then events
-    // processed until what is awaited comes, the controller stays silent
-    // for a reply period, the port goes away or the window closes. An answer
-    // that came counts even when the timer rang after it.
-    End exchange(const QByteArray &bytes, const Wait &wait);
+    // The one wait: a fresh reply period, the bytes sent, then suspended
+    // until what is awaited comes, the controller stays silent for a reply
+    // period, the port goes away or the window closes. An answer that came
+    // counts even when the timer rang after it.
+    QCoro::Task<End> exchange(QByteArray bytes, Wait wait);
+    // Suspends the exchange until something it waits for may have changed.
+    struct Changed
+    {
+        ControllerSession *session;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { session->m_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Changed changed() { return Changed{this}; }
+    // Resumes the waiting exchange from the event loop, never from inside
+    // the handler that saw the change: that handler finishes first.
+    void wake();
+    void resumeWaiter();
+    // An echo resumes the exchange at once, from inside the port's read:
+    // the next byte goes out without a trip through the event loop. Before
+    // a call returns to its caller it leaves the read (see leaveReceive).
+    bool m_inReceive = false;
+    struct Hop
+    {
+        ControllerSession *session;
+        bool await_ready() const noexcept { return !session->m_inReceive; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept
+        {
+            session->m_waiter = waiter;
+            session->wake();
+        }
+        void await_resume() const noexcept {}
+    };
+    // Continues from the event loop when running inside the port's read, so
+    // no caller's work (a box, a closed port) happens inside it.
+    Hop leaveReceive() { return Hop{this}; }
     // Starts collecting the reply to an exchange anew. A new line typed
     // starts a screen line of its own; a listing goes on after its echo.
     enum class ScreenLine { New, Continued };
     void beginReply(bool shown, ScreenLine line);
     void endReply();
     void tellCommand(const QByteArray &text, bool withCr);
-    LineReply typeBytes(const Token &token, const QByteArray &line, const LineOptions &options);
-    void dropHalfLine(bool shown);
+    QCoro::Task<LineReply> typeBytes(QByteArray line, LineOptions options);
+    QCoro::Task<> dropHalfLine(bool shown);
 
     SerialLink &m_comm;
     StatusLine &m_status;
@@ -194,6 +240,9 @@ private:
     bool m_byteCame = false;
     bool m_promptCame = false;
     bool m_quiet = false;
+    bool m_breaking = false;
+    std::coroutine_handle<> m_waiter;
+    bool m_wakePosted = false;
 };
 
 // Latin A-Z equal to a-z, every other byte compared exactly.

@@ -46,11 +46,11 @@ void ProgramListing::dropEchoLine()
         m_screen.removeScreenTopLine();
 }
 
-std::optional<QByteArray> ProgramListing::list()
+QCoro::Task<std::optional<QByteArray>> ProgramListing::list()
 {
     const auto token = m_session.take(ControllerSession::Holder::Listing);
     if (!token)
-        return std::nullopt;
+        co_return std::nullopt;
     // A listing that fails half-way is no picture of the program: the
     // screen goes back to what it showed before.
     const ScrollBack before = m_screen.screenSnapshot();
@@ -65,27 +65,27 @@ std::optional<QByteArray> ProgramListing::list()
     };
     // Typed with the echo shown; the CR goes out below, with a wait that
     // lasts as long as the controller keeps sending.
-    const auto typed = m_session.typeLine(token, kList, {.endWithCr = false});
+    const auto typed = co_await m_session.typeLine(token, kList, {.endWithCr = false});
     if (!typed.ok()) {
         failed(typed.end);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     // Its answer is still shown, but may be that of some other command, and
     // is not kept as the program.
     if (!typed.echoMatches)
         m_status.setStatus(m_session.endText(ControllerSession::End::EchoWrong));
-    const auto listing = m_session.readUntilPrompt(token, QByteArrayLiteral("\r"));
+    const auto listing = co_await m_session.readUntilPrompt(token, QByteArrayLiteral("\r"));
     if (listing.ok())
-        return typed.echoMatches ? std::optional(programOf(listing.received)) : std::nullopt;
+        co_return typed.echoMatches ? std::optional(programOf(listing.received)) : std::nullopt;
     failed(listing.end);
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-void ProgramListing::saveProgramAs()
+QCoro::Task<> ProgramListing::saveProgramAs()
 {
-    const auto program = list();
+    const auto program = co_await list();
     if (!program || m_session.isShutdown())
-        return;
+        co_return;
     save(*program);
 }
 

@@ -4,6 +4,7 @@
 // file. The file is made from the bytes received, not from the screen, so
 // a program longer than the screen holds is saved whole.
 #include "platform/dialogs.h"
+#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,7 +20,8 @@ public:
     ProgramListing(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
                    StatusLine &status, ScreenLines &screen);
 
-    void saveProgramAs();
+    // Returns at its first wait; the save dialog opens once the listing came.
+    QCoro::Task<> saveProgramAs();
 
     // The program's lines in what the controller sent after the CR of
     // "list": the end of the echoed line before them and the prompt after
@@ -31,7 +33,7 @@ public:
 private:
     // The listing's program; nullopt when it did not complete, after a
     // status text that says why.
-    std::optional<QByteArray> list();
+    QCoro::Task<std::optional<QByteArray>> list();
     void save(const QByteArray &program);
     void dropEchoLine();
 

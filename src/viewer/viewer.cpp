@@ -134,8 +134,12 @@ void Viewer::uploadViewerText()
     const QString caption = clipboard ? kFromClipboard
                             : help    ? kHelpUploadCaption
                                       : UploadSources::fileCaption(m_source);
-    const UploadResult result =
-        m_sources.uploadText(programtext::withoutEndMarks(*oem), caption, kUploadInterrupted);
+    uploadAndShowTerminal(programtext::withoutEndMarks(*oem), caption);
+}
+
+QCoro::Task<> Viewer::uploadAndShowTerminal(QByteArray text, QString caption)
+{
+    const UploadResult result = co_await m_sources.uploadText(std::move(text), caption, kUploadInterrupted);
     // The upload ends on the screen: the tab row and the speed buttons say
     // so too, whatever came of it.
     if (!result.windowClosing && result.outcome != UploadResult::Outcome::Refused)

@@ -4,6 +4,7 @@
 // and F2 in the viewer. The text lives in the window's viewer control and
 // is never written back to any file.
 #include "viewerwindow.h"
+#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -46,6 +47,7 @@ private:
     // The file's bytes; nullopt after a box naming the file and the reason.
     std::optional<QByteArray> read(const QString &path);
     bool loadProgramFile(const QString &path);
+    QCoro::Task<> uploadAndShowTerminal(QByteArray text, QString caption);
 
     ControllerSession &m_session;
     UploadSources &m_sources;

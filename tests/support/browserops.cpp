@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 namespace browserops {
 
@@ -50,7 +51,9 @@ bool command(VariableBrowser &b, int row, QAction *item)
         return false;
     b.menu->hide();
     item->trigger();
-    return true;
+    // A refresh returns at its first wait; the operator's next move comes
+    // after the values.
+    return QTest::qWaitFor([&b] { return !b.refreshing(); }, 10000);
 }
 
 void add(VariableBrowser &b, const QString &text)

@@ -6,7 +6,9 @@
 #include "terminal/commandedit.h"
 #include "terminal/screen.h"
 #include "terminal/statusbar.h"
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -86,20 +88,61 @@ void Rig::enter(const QString &text)
 
 void Rig::key(int k, Qt::KeyboardModifiers mods)
 {
+    // A key that starts an exchange returns at once; the operator's next
+    // step comes after the answer, so the rig waits for it (bounded). A key
+    // pressed while another exchange runs waits for nothing.
+    const bool wasBusy = session().busy();
     QTest::keyPress(ui().commandLine, Qt::Key(k), mods);
     QTest::keyRelease(ui().commandLine, Qt::Key(k), mods);
+    if (!wasBusy)
+        waitIdle();
+}
+
+void Rig::trigger(const QString &item)
+{
+    const bool wasBusy = session().busy();
+    w().menuItem(item)->trigger();
+    if (!wasBusy)
+        waitIdle();
+}
+
+void Rig::drop(const QStringList &files)
+{
+    const bool wasBusy = session().busy();
+    w().uploadSources().uploadDropped(files);
+    if (!wasBusy)
+        waitIdle();
+}
+
+bool Rig::waitIdle(int timeoutMs)
+{
+    // A loop of its own rather than QTest's polling wait, which sleeps
+    // between rounds of events: an upload in lock-step would crawl.
+    if (!m_window || !session().busy())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&session(), &ControllerSession::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy)
+            loop.quit();
+    });
+    limit.start(timeoutMs);
+    loop.exec();
+    return !session().busy();
 }
 
 bool Rig::settle(int timeoutMs)
 {
     if (!m_fake)
         return true;
-    return QTest::qWaitFor([this] { return m_fake->idle(); }, timeoutMs);
+    return waitIdle(timeoutMs) && QTest::qWaitFor([this] { return m_fake->idle() && !session().busy(); }, timeoutMs);
 }
 
 UploadResult Rig::upload(const QList<QByteArray> &lines)
 {
-    const UploadResult result = w().uploader().upload(lines);
+    const UploadResult result = QCoro::waitFor(w().uploader().upload(lines));
     reportUpload(result, session(), w().views(), dialogs, QString());
     return result;
 }
@@ -110,7 +153,7 @@ std::optional<ControllerSession::LineReply> Rig::typeLine(const QByteArray &line
     const auto token = session().take(ControllerSession::Holder::Command);
     if (!token)
         return std::nullopt;
-    const auto reply = session().typeLine(token, line, options);
+    const auto reply = QCoro::waitFor(session().typeLine(token, line, options));
     if (!reply.ok())
         w().views().setStatus(session().endText(reply.end));
     return reply;

@@ -55,7 +55,15 @@ public:
     void enter(const QString &text);
     // Presses and releases a key in the command line.
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
-    // Until the fake controller has delivered everything it queued.
+    // Triggers a menu item of the window by its object name and, as key()
+    // does, waits for the exchange it starts to end.
+    void trigger(const QString &item);
+    // Files dropped on the window, waited for as trigger() does.
+    void drop(const QStringList &files);
+    // Until no exchange runs (bounded); false when one still does.
+    bool waitIdle(int timeoutMs = 60000);
+    // Until the fake controller has delivered everything it queued and the
+    // exchange it answered has ended.
     bool settle(int timeoutMs = 5000);
 
     // Uploads lines and reports the result in the window as a source does,

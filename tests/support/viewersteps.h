@@ -22,7 +22,7 @@ inline const QByteArray kHelpFile = "{\\rtf1\\ansi {\\b Help} page\\par}";
 
 inline void trigger(Rig &rig, const char *item)
 {
-    rig.w().menuItem(QString::fromLatin1(item))->trigger();
+    rig.trigger(QString::fromLatin1(item));
 }
 
 // "view" the menu item "Просмотр", "open" "Открыть файл", "tabN" the tab N,
