@@ -11,7 +11,7 @@
 // Run: build/bin/bench_silentwait [rounds]
 #include "rig.h"
 #include "simpeer.h"
-#include "platform/wait.h"
+#include "system/wait.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "uploader.h"
 #include "uploadreport.h"
-#include "platform/codepage.h"
-#include "terminal/statusline.h"
+#include "text/codepage.h"
+#include "controller/statusline.h"
 #include <QScopeGuard>
 
 namespace {

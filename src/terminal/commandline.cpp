@@ -1,9 +1,9 @@
 #include "commandline.h"
 #include "commandtext.h"
-#include "statusline.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "platform/wait.h"
+#include "controller/statusline.h"
+#include "text/codepage.h"
+#include "system/dialogs.h"
+#include "system/wait.h"
 #include <algorithm>
 
 CommandLine::CommandLine(ControllerSession &session, Dialogs &dialogs, CommandText &commandText,
