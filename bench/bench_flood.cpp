@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include "terminal/screen.h"
+#include "ui/screen.h"
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>

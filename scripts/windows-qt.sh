@@ -9,7 +9,7 @@
 # examples, no tests. A run that stopped halfway picks up where it was.
 #
 # No Qt SerialPort: the program reaches Windows ports through the Win32 API
-# itself (src/platform/serialdevice_win.cpp). Debian's mirror lists the
+# itself (src/serial/serialdevice_win.cpp). Debian's mirror lists the
 # qt6-serialport source package but serves none of its files.
 #
 #   OSTRELK_QT_JOBS   parallel compile jobs (default 2)

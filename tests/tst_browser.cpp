@@ -2,9 +2,9 @@
 // file, its menu and selection, and the format dialog.
 #include "browserops.h"
 #include "rig.h"
-#include "browser/variablebrowser.h"
-#include "browser/formatdialog.h"
-#include "terminal/screen.h"
+#include "ui/variablebrowser.h"
+#include "ui/formatdialog.h"
+#include "ui/screen.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

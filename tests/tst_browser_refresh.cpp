@@ -3,7 +3,7 @@
 // the busy token and the ways a refresh ends early.
 #include "browserops.h"
 #include "rig.h"
-#include "browser/variablebrowser.h"
+#include "ui/variablebrowser.h"
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>

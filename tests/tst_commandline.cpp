@@ -1,9 +1,9 @@
 // The command line, its keys and history, and the line sender under it.
 #include "rig.h"
-#include "terminal/commandedit.h"
+#include "ui/commandedit.h"
 #include "terminal/commandline.h"
-#include "terminal/promptscanner.h"
-#include "terminal/screen.h"
+#include "controller/promptscanner.h"
+#include "ui/screen.h"
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>

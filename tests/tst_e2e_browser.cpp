@@ -3,7 +3,7 @@
 #include "browserops.h"
 #include "rig.h"
 #include "simpeer.h"
-#include "browser/variablebrowser.h"
+#include "ui/variablebrowser.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>

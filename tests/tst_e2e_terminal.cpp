@@ -2,7 +2,7 @@
 // through the real QSerialPort.
 #include "rig.h"
 #include "simpeer.h"
-#include "terminal/screen.h"
+#include "ui/screen.h"
 #include <QTest>
 #include <QTimer>
 

@@ -3,8 +3,8 @@
 #include "rig.h"
 #include "testfiles.h"
 #include "simpeer.h"
-#include "platform/codepage.h"
-#include "terminal/screen.h"
+#include "text/codepage.h"
+#include "ui/screen.h"
 #include <QAction>
 #include <QFile>
 #include <QTest>

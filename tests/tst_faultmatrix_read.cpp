@@ -3,7 +3,7 @@
 // those of the sending exchanges (tst_faultmatrix_send.cpp).
 #include "browserops.h"
 #include "faultcell.h"
-#include "browser/variablebrowser.h"
+#include "ui/variablebrowser.h"
 #include <QFile>
 #include <QTest>
 

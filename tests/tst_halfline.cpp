@@ -4,9 +4,9 @@
 // the command line; the break during an upload ends it as a stop does.
 #include "browserops.h"
 #include "rig.h"
-#include "browser/variablebrowser.h"
+#include "ui/variablebrowser.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
+#include "ui/commandedit.h"
 #include <QAction>
 #include <QApplication>
 #include <QTest>

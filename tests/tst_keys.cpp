@@ -3,8 +3,8 @@
 // the controller's code page cannot carry is refused.
 #include "rig.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>

@@ -2,8 +2,8 @@
 // wait ends, and the file saved from it.
 #include "rig.h"
 #include "testfiles.h"
-#include "platform/codepage.h"
-#include "terminal/screen.h"
+#include "text/codepage.h"
+#include "ui/screen.h"
 #include "viewer/listing.h"
 #include <QAction>
 #include <QDir>

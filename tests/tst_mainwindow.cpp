@@ -2,10 +2,10 @@
 #include "rig.h"
 #include "app/settings.h"
 #include "app/windowplace.h"
-#include "platform/inifile.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "system/inifile.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>

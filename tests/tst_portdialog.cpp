@@ -2,10 +2,10 @@
 // component from the box, "OK", and the failures to open on the way.
 #include "modal.h"
 #include "rig.h"
-#include "platform/inifile.h"
-#include "port/portcommands.h"
-#include "port/portnumberdialog.h"
-#include "terminal/statusbar.h"
+#include "system/inifile.h"
+#include "ui/portcommands.h"
+#include "ui/portnumberdialog.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

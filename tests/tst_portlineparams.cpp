@@ -1,8 +1,8 @@
 // Our line-parameter dialog: what it shows for the settings it gets, what it
 // gives back, and how the real dialog seam confirms and cancels it.
 #include "modal.h"
-#include "platform/lineparamsdialog.h"
-#include "platform/widgetdialogs.h"
+#include "ui/lineparamsdialog.h"
+#include "ui/widgetdialogs.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The program-file folder, the line parameters through the dialog seam, and
 // how port failures are reported outside the port dialog.
 #include "rig.h"
-#include "platform/errors.h"
-#include "platform/inifile.h"
-#include "port/portcommands.h"
-#include "port/portnumberdialog.h"
-#include "terminal/statusbar.h"
+#include "serial/errors.h"
+#include "system/inifile.h"
+#include "ui/portcommands.h"
+#include "ui/portnumberdialog.h"
+#include "ui/statusbar.h"
 #include <QFileInfo>
 #include <QAction>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // command gets its answer on the screen.
 #include "rig.h"
 #include "simpeer.h"
-#include "port/portcommands.h"
-#include "port/portnumberdialog.h"
+#include "ui/portcommands.h"
+#include "ui/portnumberdialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "testfiles.h"
 #include "simpeer.h"
 #include "loader/quickcalls.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>

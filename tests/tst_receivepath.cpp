@@ -1,9 +1,9 @@
 // How received bytes become screen lines, whatever their grouping.
 #include "rig.h"
-#include "terminal/promptscanner.h"
-#include "terminal/receivepath.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "controller/promptscanner.h"
+#include "ui/receivepath.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QLineEdit>
 #include <QTimer>
 #include <QTest>

@@ -2,7 +2,7 @@
 // what ends the waiting, what the status says, that nothing is sent and
 // that the loss gets one box.
 #include "rig.h"
-#include "port/portcommands.h"
+#include "ui/portcommands.h"
 #include "port/portreconnect.h"
 #include <QTest>
 

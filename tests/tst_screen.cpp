@@ -3,8 +3,8 @@
 // the clipboard.
 #include "rig.h"
 #include "testfiles.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QAction>
 #include <QClipboard>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "rig.h"
 #include "testfiles.h"
 #include "app/startfiles.h"
-#include "platform/handover.h"
-#include "platform/singleinstance.h"
+#include "system/handover.h"
+#include "system/singleinstance.h"
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>

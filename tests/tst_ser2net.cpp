@@ -7,7 +7,7 @@
 #include "ser2netpeer.h"
 #include "simpeer.h"
 #include "loader/uploader.h"
-#include "port/portcommands.h"
+#include "ui/portcommands.h"
 #include "port/portreconnect.h"
 #include <QAction>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // reports about lines the controller refused.
 #include "rig.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>

@@ -3,11 +3,11 @@
 // terminal goes on.
 #include "rig.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/session.h"
+#include "ui/commandedit.h"
+#include "controller/session.h"
 #include "terminal/sessionlog.h"
-#include "terminal/statusbar.h"
-#include "platform/filewrite.h"
+#include "ui/statusbar.h"
+#include "system/filewrite.h"
 #include <QAction>
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
 // A second start of the program while the terminal's window exists.
 #include "app/terminalwindow.h"
-#include "platform/singleinstance.h"
+#include "ui/toplevelwindow.h"
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>

@@ -3,10 +3,10 @@
 // window sizes with the fonts this system has.
 #include "modal.h"
 #include "rig.h"
-#include "platform/startenv.h"
-#include "platform/widgetdialogs.h"
-#include "port/portcommands.h"
-#include "port/portnumberdialog.h"
+#include "system/startenv.h"
+#include "ui/widgetdialogs.h"
+#include "ui/portcommands.h"
+#include "ui/portnumberdialog.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -6,7 +6,7 @@
 #include "rig.h"
 #include "simpeer.h"
 #include "loader/uploader.h"
-#include "port/portcommands.h"
+#include "ui/portcommands.h"
 #include "port/portreconnect.h"
 #include <QAction>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // short lines costs about two and a half times its size (a sanitizer build
 // pads every allocation and needs far more).
 #include "rig.h"
-#include "terminal/statusbar.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>

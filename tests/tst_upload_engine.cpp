@@ -3,9 +3,9 @@
 // button acts on it.
 #include "rig.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QLabel>
 #include <QMenu>

@@ -2,9 +2,9 @@
 // the terminal and says what happened.
 #include "rig.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>

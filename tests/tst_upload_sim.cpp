@@ -5,8 +5,8 @@
 #include "rig.h"
 #include "simpeer.h"
 #include "loader/uploader.h"
-#include "terminal/commandedit.h"
-#include "terminal/statusbar.h"
+#include "ui/commandedit.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QFile>
 #include <QLabel>

@@ -4,10 +4,10 @@
 #include "testfiles.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
-#include "terminal/commandedit.h"
-#include "terminal/promptscanner.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "ui/commandedit.h"
+#include "controller/promptscanner.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QAction>
 #include <QClipboard>
 #include <QDir>

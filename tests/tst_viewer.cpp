@@ -1,8 +1,8 @@
 // The viewer and the help page: the views they switch between and the
 // texts they show.
 #include "viewersteps.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>

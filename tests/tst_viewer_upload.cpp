@@ -2,8 +2,8 @@
 // captions, what is refused and how a failure ends.
 #include "viewersteps.h"
 #include "loader/uploadsources.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include "viewer/viewer.h"
 #include <QClipboard>
 #include <QGuiApplication>

@@ -7,11 +7,11 @@
 #include "testfiles.h"
 #include "loader/quickcalls.h"
 #include "loader/quickfile.h"
-#include "platform/codepage.h"
-#include "platform/lineparamsdialog.h"
-#include "platform/widgetdialogs.h"
+#include "text/codepage.h"
+#include "ui/lineparamsdialog.h"
+#include "ui/widgetdialogs.h"
 #include "port/portreconnect.h"
-#include "terminal/screen.h"
+#include "ui/screen.h"
 #include "viewer/viewer.h"
 #include <QAction>
 #include <QApplication>

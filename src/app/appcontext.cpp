@@ -1,5 +1,5 @@
 #include "appcontext.h"
-#include "platform/serialdevice.h"
+#include "serial/serialdevice.h"
 #include <QDir>
 #include <QFileInfo>
 

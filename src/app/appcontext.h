@@ -3,8 +3,8 @@
 // the serial component and the dialog seam. The program makes one from the
 // real port and dialogs; a test makes one from a fake controller, scripted
 // dialogs and a temporary folder.
-#include "platform/comm.h"
-#include "platform/dialogs.h"
+#include "serial/comm.h"
+#include "system/dialogs.h"
 #include "port/presentports.h"
 #include "terminal/terminalsettings.h"
 #include <QString>

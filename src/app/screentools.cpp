@@ -1,7 +1,7 @@
 #include "screentools.h"
 #include "controls.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include "terminal/terminalsettings.h"
 #include <QAction>
 #include <QApplication>

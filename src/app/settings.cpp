@@ -1,8 +1,8 @@
 #include "settings.h"
 #include "appcontext.h"
 #include "windowplace.h"
-#include "platform/inifile.h"
-#include "platform/portnames.h"
+#include "system/inifile.h"
+#include "serial/portnames.h"
 #include <QFile>
 #include <QFileInfo>
 #include <limits>

@@ -2,7 +2,7 @@
 #include "appcontext.h"
 #include "icons.h"
 #include "terminalwindow.h"
-#include "platform/handover.h"
+#include "system/handover.h"
 #include "viewer/viewer.h"
 #include <QIcon>
 #include <QWidget>

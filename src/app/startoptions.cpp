@@ -1,6 +1,6 @@
 #include "startoptions.h"
 #include "appcontext.h"
-#include "platform/singleinstance.h"
+#include "system/singleinstance.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>

@@ -5,24 +5,25 @@
 #include "settings.h"
 #include "views.h"
 #include "windowkeys.h"
-#include "browser/variablebrowser.h"
+#include "ui/variablebrowser.h"
 #include "loader/quickcalls.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "port/portcommands.h"
-#include "terminal/commandedit.h"
+#include "serial/errors.h"
+#include "ui/fonts.h"
+#include "ui/portcommands.h"
+#include "ui/commandedit.h"
 #include "terminal/commandline.h"
-#include "terminal/receivepath.h"
-#include "terminal/screen.h"
-#include "terminal/session.h"
+#include "ui/receivepath.h"
+#include "ui/screen.h"
+#include "controller/session.h"
 #include "terminal/sessionlog.h"
-#include "terminal/statusbar.h"
+#include "ui/statusbar.h"
 #include "viewer/listing.h"
 #include "viewer/viewer.h"
-#include "viewer/vieweredit.h"
+#include "ui/vieweredit.h"
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -56,7 +57,13 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
     m_receive = std::make_unique<ReceivePath>(*m_session, *m_ui.screen);
     m_uploader = std::make_unique<Uploader>(*m_session, *m_views, *m_views);
     m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.openDialog, *m_views,
-                                                *m_views);
+                                                *m_views, []() -> std::optional<QString> {
+                                                    QClipboard *clipboard = QGuiApplication::clipboard();
+                                                    const QMimeData *data = clipboard->mimeData();
+                                                    if (!data || !data->hasText())
+                                                        return std::nullopt;
+                                                    return clipboard->text();
+                                                });
     m_commandLine = std::make_unique<CommandLine>(
         *m_session, d, *m_ui.commandLine, *m_views,
         CommandLineActions{

@@ -4,11 +4,11 @@
 #include "terminalwindow.h"
 #include "views.h"
 #include "loader/uploader.h"
-#include "platform/fonts.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
-#include "viewer/vieweredit.h"
+#include "ui/fonts.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
+#include "ui/vieweredit.h"
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>

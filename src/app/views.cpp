@@ -1,9 +1,9 @@
 #include "views.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
-#include "viewer/richtext.h"
-#include "viewer/vieweredit.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
+#include "ui/richtextdocument.h"
+#include "ui/vieweredit.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // WindowLook, ViewerWindow, ScreenLines, SessionLogLook and QuickCallsView.
 #include "controls.h"
 #include "loader/quickcalls.h"
-#include "terminal/statusline.h"
+#include "controller/statusline.h"
 #include "viewer/viewerwindow.h"
 #include <QList>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "windowplace.h"
-#include "platform/inifile.h"
+#include "system/inifile.h"
 #include <algorithm>
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "browser/varformat.h"
 
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace varformat {
 

@@ -5,7 +5,7 @@
 // and taking it from the reply to that request: the end of the echoed line,
 // the value line, an empty line and the prompt ">". All text is 8-bit: names
 // and requests as typed, values in the window code page.
-#include "terminal/session.h"
+#include "controller/session.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>

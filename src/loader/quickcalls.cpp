@@ -2,9 +2,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include "uploadsources.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "terminal/statusline.h"
+#include "text/codepage.h"
+#include "system/dialogs.h"
+#include "controller/statusline.h"
 
 namespace {
 // Names are held in the window code page, paths as the file system spells

@@ -1,6 +1,6 @@
 #include "loader/quickfile.h"
 
-#include "platform/inifile.h"
+#include "system/inifile.h"
 
 #include <QFile>
 

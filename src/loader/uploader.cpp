@@ -1,7 +1,7 @@
 #include "uploader.h"
 #include "uploadreport.h"
-#include "platform/codepage.h"
-#include "terminal/statusline.h"
+#include "text/codepage.h"
+#include "controller/statusline.h"
 
 namespace {
 // A comment is cut from its ";" for the length of a command line, not to the

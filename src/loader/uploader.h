@@ -1,7 +1,7 @@
 #pragma once
 // The upload engine: types a program into the controller line by line in
 // lock-step with its echo and prompt, and returns what came of it.
-#include "terminal/session.h"
+#include "controller/session.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>

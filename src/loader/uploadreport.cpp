@@ -1,7 +1,7 @@
 #include "uploadreport.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "terminal/statusline.h"
+#include "text/codepage.h"
+#include "system/dialogs.h"
+#include "controller/statusline.h"
 #include <QStringList>
 
 namespace {

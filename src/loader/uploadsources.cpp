@@ -1,14 +1,11 @@
 #include "uploadsources.h"
 #include "programtext.h"
 #include "uploadreport.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "terminal/session.h"
-#include "terminal/statusline.h"
-#include <QClipboard>
+#include "text/codepage.h"
+#include "system/dialogs.h"
+#include "controller/session.h"
+#include "controller/statusline.h"
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMimeData>
 
 namespace {
 const QString kLoadingFile = QStringLiteral("Загрузка файла: ");
@@ -43,9 +40,10 @@ QString dropRefusal(const QString &path)
 } // namespace
 
 UploadSources::UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs,
-                             OpenDialog &openDialog, StatusLine &status, WindowLook &look)
+                             OpenDialog &openDialog, StatusLine &status, WindowLook &look,
+                             ClipboardText clipboardText)
     : m_session(session), m_uploader(uploader), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status),
-      m_look(look)
+      m_look(look), m_clipboardText(std::move(clipboardText))
 {
 }
 
@@ -172,17 +170,15 @@ void UploadSources::uploadFromClipboard()
 {
     if (refuseWhileBusy())
         return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard->mimeData();
-    if (!data || !data->hasText()) {
+    const std::optional<QString> text = m_clipboardText();
+    if (!text) {
         m_dialogs.message(kNoText);
         return;
     }
-    const QString text = clipboard->text();
-    m_look.setViewerText(text);
+    m_look.setViewerText(*text);
     // The controller reads 866, whatever code page the window uses.
     codepage::Unmappable bad;
-    const auto oem = codepage::unicodeToOem866(text, &bad);
+    const auto oem = codepage::unicodeToOem866(*text, &bad);
     if (!oem) {
         m_dialogs.message(QStringLiteral("Текст из буфера:\n%1\nНичего не отправлено.")
                               .arg(codepage::unmappableMessage(bad)));

@@ -14,11 +14,16 @@ class ControllerSession;
 class StatusLine;
 class WindowLook;
 
+// The clipboard's text; nullopt when it holds none. The window reads it:
+// the clipboard is the desktop's, and the upload engine stays clear of it.
+// Asked only once an upload from it may start.
+using ClipboardText = std::function<std::optional<QString>()>;
+
 class UploadSources
 {
 public:
     UploadSources(ControllerSession &session, Uploader &uploader, Dialogs &dialogs, OpenDialog &openDialog,
-                  StatusLine &status, WindowLook &look);
+                  StatusLine &status, WindowLook &look, ClipboardText clipboardText);
 
     // Each of these starts its upload and returns at its first wait; the
     // upload reports its end itself.
@@ -57,6 +62,7 @@ private:
     OpenDialog &m_openDialog;
     StatusLine &m_status;
     WindowLook &m_look;
+    ClipboardText m_clipboardText;
 };
 
 inline const QString kFromClipboard = QStringLiteral("Загрузка из буфера обмена");

@@ -1,6 +1,6 @@
 #include "portreconnect.h"
-#include "platform/comm.h"
-#include "terminal/statusline.h"
+#include "serial/comm.h"
+#include "controller/statusline.h"
 
 PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *parent)
     : QObject(parent), m_comm(comm), m_status(status)

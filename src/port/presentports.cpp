@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include "platform/systemports.h"
+#include "serial/systemports.h"
 
 QStringList systemSerialPorts()
 {

@@ -4,7 +4,7 @@
 // simulator's link is never reported by the system), each under the number
 // the naming rule gives it. A device outside the rule (/dev/ttyAMA0,
 // /dev/rfcomm0) is offered under a free number, which it keeps once picked.
-#include "platform/portnames.h"
+#include "serial/portnames.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

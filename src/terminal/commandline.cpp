@@ -1,8 +1,8 @@
 #include "commandline.h"
 #include "commandtext.h"
-#include "statusline.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
+#include "controller/statusline.h"
+#include "text/codepage.h"
+#include "system/dialogs.h"
 #include <algorithm>
 
 CommandLine::CommandLine(ControllerSession &session, Dialogs &dialogs, CommandText &commandText,

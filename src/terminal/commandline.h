@@ -1,7 +1,7 @@
 #pragma once
 // The keys of the command line, its history, the hot keys and the raw-byte
 // and break commands.
-#include "session.h"
+#include "controller/session.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>

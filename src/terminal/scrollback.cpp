@@ -1,5 +1,5 @@
 #include "scrollback.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 namespace {
 constexpr qsizetype kMarkLength = 6; // <0x07>

@@ -1,11 +1,11 @@
 #include "sessionlog.h"
-#include "session.h"
-#include "statusline.h"
+#include "controller/session.h"
+#include "controller/statusline.h"
 #include "terminalsettings.h"
-#include "platform/codepage.h"
-#include "platform/comm.h"
-#include "platform/dialogs.h"
-#include "platform/filewrite.h"
+#include "text/codepage.h"
+#include "serial/comm.h"
+#include "system/dialogs.h"
+#include "system/filewrite.h"
 #include <QFileInfo>
 #include <QTimer>
 #ifdef Q_OS_UNIX

@@ -4,7 +4,7 @@
 // what was sent to it. Written in UTF-8; bytes that are not text appear as
 // <0xNN>. Every line is flushed as it is written, and a write that fails
 // ends the log with a box, the terminal going on without it.
-#include "sessionobserver.h"
+#include "controller/sessionobserver.h"
 #include <QDateTime>
 #include <QFile>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "listing.h"
 #include "viewerwindow.h"
-#include "terminal/session.h"
-#include "terminal/statusline.h"
+#include "controller/session.h"
+#include "controller/statusline.h"
 #include "terminal/terminalsettings.h"
-#include "platform/filewrite.h"
+#include "system/filewrite.h"
 #include <QScopeGuard>
 
 namespace {

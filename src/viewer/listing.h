@@ -3,7 +3,7 @@
 // cleared screen, and a listing that came whole can be saved as a program
 // file. The file is made from the bytes received, not from the screen, so
 // a program longer than the screen holds is saved whole.
-#include "platform/dialogs.h"
+#include "system/dialogs.h"
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QString>

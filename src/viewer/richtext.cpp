@@ -1,19 +1,18 @@
 #include "viewer/richtext.h"
 
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 #include <QHash>
 #include <QSet>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
+
+using richtext::CharFormat;
+using richtext::Sink;
 
 // Real documents nest a few dozen groups deep. Deeper groups are counted but
 // share the state of the deepest one kept, so a file of nothing but braces
@@ -23,33 +22,12 @@ constexpr int kMaxDepth = 1000;
 // their end but held at this bound.
 constexpr long long kMaxParameter = 1'000'000'000;
 
-struct CharFormat
-{
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    int halfPoints = 0; // 0: the size of the document's default font
-
-    bool operator==(const CharFormat &) const = default;
-};
-
 struct GroupState
 {
     CharFormat format;
     Qt::Alignment alignment = Qt::AlignLeft;
     int unicodeSkip = 1; // \ucN: fallback characters after each \uN
     bool hidden = false; // inside a destination that is not shown
-};
-
-class Sink
-{
-public:
-    virtual ~Sink() = default;
-    virtual void text(const QString &text, const CharFormat &format) = 0;
-    // Ends the current paragraph; `format` is the one in force at its end,
-    // so that an empty paragraph keeps its height.
-    virtual void paragraph(Qt::Alignment alignment, const CharFormat &format) = 0;
-    virtual void finish(Qt::Alignment alignment) = 0;
 };
 
 // Destinations whose text is not part of the document. Any group opened by
@@ -395,56 +373,6 @@ private:
     std::optional<Qt::Alignment> m_lastTextAlignment;
 };
 
-class DocumentSink : public Sink
-{
-public:
-    explicit DocumentSink(QTextDocument *document) : m_cursor(document)
-    {
-        m_cursor.beginEditBlock();
-    }
-
-    void text(const QString &text, const CharFormat &format) override
-    {
-        m_cursor.insertText(text, qtFormat(format));
-    }
-
-    void paragraph(Qt::Alignment alignment, const CharFormat &format) override
-    {
-        align(alignment);
-        m_cursor.insertBlock(QTextBlockFormat(), qtFormat(format));
-    }
-
-    void finish(Qt::Alignment alignment) override
-    {
-        align(alignment);
-        m_cursor.endEditBlock();
-    }
-
-private:
-    static QTextCharFormat qtFormat(const CharFormat &format)
-    {
-        QTextCharFormat f;
-        if (format.bold)
-            f.setFontWeight(QFont::Bold);
-        if (format.italic)
-            f.setFontItalic(true);
-        if (format.underline)
-            f.setFontUnderline(true);
-        if (format.halfPoints > 0)
-            f.setFontPointSize(format.halfPoints / 2.0);
-        return f;
-    }
-
-    void align(Qt::Alignment alignment)
-    {
-        QTextBlockFormat block = m_cursor.blockFormat();
-        block.setAlignment(alignment);
-        m_cursor.setBlockFormat(block);
-    }
-
-    QTextCursor m_cursor;
-};
-
 class PlainTextSink : public Sink
 {
 public:
@@ -467,16 +395,9 @@ bool looksLikeRtf(const QByteArray &bytes)
     return bytes.startsWith("{\\rtf");
 }
 
-void readRtf(const QByteArray &rtf, QTextDocument *document)
+void read(const QByteArray &rtf, Sink &sink)
 {
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    {
-        DocumentSink sink(document);
-        Reader(rtf, sink).run();
-    }
-    document->setUndoRedoEnabled(undo);
+    Reader(rtf, sink).run();
 }
 
 QString rtfToPlainText(const QByteArray &rtf)

@@ -8,18 +8,39 @@
 // fails: whatever can be read is shown.
 #include <QByteArray>
 #include <QString>
-
-class QTextDocument;
+#include <Qt>
 
 namespace richtext {
+
+struct CharFormat
+{
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int halfPoints = 0; // 0: the size of the document's default font
+
+    bool operator==(const CharFormat &) const = default;
+};
+
+// Where the reader puts what it read. The plain text is made here; the
+// formatted document the viewer shows is made with the widgets
+// (ui/richtextdocument.h), which this layer does not reach.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void text(const QString &text, const CharFormat &format) = 0;
+    // Ends the current paragraph; `format` is the one in force at its end,
+    // so that an empty paragraph keeps its height.
+    virtual void paragraph(Qt::Alignment alignment, const CharFormat &format) = 0;
+    virtual void finish(Qt::Alignment alignment) = 0;
+};
 
 // The file begins with "{\rtf".
 bool looksLikeRtf(const QByteArray &bytes);
 
-// Replaces the document's content with the formatted text. The document's
-// default font stays for text that names no size, and nothing of the load
-// can be undone.
-void readRtf(const QByteArray &rtf, QTextDocument *document);
+// Reads the whole of `rtf` into the sink, finish() last.
+void read(const QByteArray &rtf, Sink &sink);
 
 // The text alone: paragraphs and line breaks as '\n', tabs as '\t'.
 QString rtfToPlainText(const QByteArray &rtf);

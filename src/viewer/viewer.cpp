@@ -3,10 +3,10 @@
 #include "viewerwindow.h"
 #include "loader/programtext.h"
 #include "loader/uploadsources.h"
-#include "platform/codepage.h"
-#include "platform/dialogs.h"
-#include "terminal/session.h"
-#include "terminal/statusline.h"
+#include "text/codepage.h"
+#include "system/dialogs.h"
+#include "controller/session.h"
+#include "controller/statusline.h"
 #include <QFileInfo>
 
 namespace {

@@ -1,5 +1,5 @@
 #include "browser/varformat.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The settings reader and writer: whatever a file holds, reading it, writing
 // every key it has back and reading again gives the same keys and values.
-#include "platform/inifile.h"
+#include "system/inifile.h"
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>

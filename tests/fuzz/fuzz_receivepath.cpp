@@ -2,12 +2,12 @@
 // the screen ends up with the same lines, byte for byte, as when every
 // recorded block arrives whole. The fuzzer's input only decides where the
 // blocks are cut.
-#include "platform/comm.h"
-#include "platform/serialdevice.h"
-#include "terminal/receivepath.h"
-#include "terminal/screen.h"
-#include "terminal/session.h"
-#include "terminal/statusline.h"
+#include "serial/comm.h"
+#include "serial/serialdevice.h"
+#include "ui/receivepath.h"
+#include "ui/screen.h"
+#include "controller/session.h"
+#include "controller/statusline.h"
 #include <QApplication>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The viewer's Rich Text reader on any bytes: no crash, no endless loop,
 // and the plain text agrees with the document's.
 #include "viewer/richtext.h"
+#include "ui/richtextdocument.h"
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "loader/quickfile.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "browserops.h"
-#include "browser/variablebrowser.h"
-#include "browser/formatdialog.h"
+#include "ui/variablebrowser.h"
+#include "ui/formatdialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // arrives in a receive event of its own, so a test decides exactly how the
 // bytes are grouped. By default it speaks like the controller: echoes every
 // byte, answers CR with CR LF, the reply lines and CR LF ">".
-#include "platform/serialdevice.h"
+#include "serial/serialdevice.h"
 #include <QList>
 #include <QMap>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "faultcell.h"
-#include "terminal/receivepath.h"
+#include "ui/receivepath.h"
 #include "port/portreconnect.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>

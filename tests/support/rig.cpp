@@ -1,11 +1,11 @@
 #include "rig.h"
-#include "platform/routedserialdevice.h"
+#include "serial/routedserialdevice.h"
 #include "loader/uploadreport.h"
 #include "loader/uploadsources.h"
-#include "port/portcommands.h"
-#include "terminal/commandedit.h"
-#include "terminal/screen.h"
-#include "terminal/statusbar.h"
+#include "ui/portcommands.h"
+#include "ui/commandedit.h"
+#include "ui/screen.h"
+#include "ui/statusbar.h"
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>

@@ -5,9 +5,9 @@
 #include "app/terminalwindow.h"
 #include "app/views.h"
 #include "loader/uploader.h"
-#include "terminal/receivepath.h"
-#include "viewer/vieweredit.h"
-#include "terminal/session.h"
+#include "ui/receivepath.h"
+#include "ui/vieweredit.h"
+#include "controller/session.h"
 #include "fakecontroller.h"
 #include "scripteddialogs.h"
 #include <QTemporaryDir>

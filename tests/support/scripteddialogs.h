@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs that answer from a script and remember what they were asked.
-#include "platform/dialogs.h"
+#include "system/dialogs.h"
+#include "serial/linesettings.h"
 #include <QList>
 #include <QStringList>
 #include <functional>

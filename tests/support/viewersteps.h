@@ -3,7 +3,7 @@
 // operator's steps among the views.
 #include "rig.h"
 #include "testfiles.h"
-#include "platform/codepage.h"
+#include "text/codepage.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The session log's file on Windows: made new with its first line, or put
 // in place of an older file only once that line is written; never through
 // a folder. The descriptor goes on where the first line ended.
-#include "platform/filewrite.h"
+#include "system/filewrite.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,46 @@
+#pragma once
+// The command line: an editable combo box whose drop-down list is the
+// command history. Letters are forced to upper case as they are typed and
+// whenever the text is set, so what is read back is what is shown.
+#include <QByteArray>
+#include "terminal/commandtext.h"
+#include <QComboBox>
+#include "ui/keypresses.h"
+
+class CommandEdit : public QComboBox, public CommandText
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxLength = 80;
+    static constexpr int HistorySize = 10;
+    // The design's letter height in pixels, before any zoom.
+    static constexpr int FontHeight = 13;
+
+    explicit CommandEdit(QWidget *parent = nullptr);
+
+    QString text() const override { return currentText(); }
+    void setText(const QString &t);
+    void clearText() override;
+    void showCleared() override;
+    void editText(const QString &t) override;
+    // Text the program shows in the (disabled) command line, such as the
+    // upload notice: shown as written, not forced to upper case.
+    void showNotice(const QString &t);
+    void putCaretAtEnd();
+
+    QStringList history() const;
+    // Moves t to the top of the history; at most HistorySize entries stay.
+    void remember(const QString &t) override;
+
+    // The release of a key whose press this line saw (auto-repeat
+    // excluded), with the modifiers held at the press, before any default
+    // handling. A release whose press went elsewhere (the Enter that closed
+    // a dialog) is dropped.
+    OwnKeyReleases &keyReleases() { return *m_keyReleases; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    OwnKeyReleases *m_keyReleases;
+};

@@ -1,0 +1,126 @@
+#include "portcommands.h"
+#include <QFileInfo>
+#include "port/portreconnect.h"
+#include "portnumberdialog.h"
+#include "serial/comm.h"
+#include "system/dialogs.h"
+#include "serial/serialdevice.h"
+#include "serial/telnetcomport.h"
+#include "controller/statusline.h"
+#include "terminal/terminalsettings.h"
+#include <QRegularExpression>
+
+PortCommands::PortCommands(TerminalSettings &settings, SerialLink &comm, Dialogs &dialogs, OpenDialog &openDialog,
+                           StatusLine &status, WindowLook &look, QWidget *dialogParent,
+                           PresentPortsSource presentPorts)
+    : m_settings(settings), m_comm(comm), m_dialogs(dialogs), m_openDialog(openDialog), m_status(status), m_look(look),
+      m_dialogParent(dialogParent), m_presentPorts(std::move(presentPorts)), m_reconnect(std::make_unique<PortReconnect>(comm, status))
+{
+    // Line values the driver turns down (at an opening or a change) are not
+    // in force, and the operator is told so.
+    m_refusals = QObject::connect(&m_comm, &SerialLink::lineRefused,
+                                  [this](const QString &text) { m_status.setStatus(text); });
+    // The component has reported the loss by the time this runs (it was
+    // connected first); what is left is to wait for the port to come back.
+    m_losses = QObject::connect(&m_comm.device(), &SerialDevice::lost, m_reconnect.get(),
+                                [this] { m_reconnect->portLost(); });
+}
+
+PortCommands::~PortCommands()
+{
+    QObject::disconnect(m_refusals);
+    QObject::disconnect(m_losses);
+}
+
+void PortCommands::windowClosing()
+{
+    m_reconnect->stop();
+}
+
+PortNumberDialog *PortCommands::commNom()
+{
+    if (!m_commNom)
+        m_commNom = std::make_unique<PortNumberDialog>(m_comm, m_dialogs, m_status, m_look, m_presentPorts,
+                                                m_portFacts, m_dialogParent);
+    return m_commNom.get();
+}
+
+void PortCommands::choosePortNumber()
+{
+    const bool made = m_commNom != nullptr;
+    PortNumberDialog *dialog = commNom();
+    if (made)
+        dialog->refresh();
+    else
+        dialog->showCurrentPort();
+    m_dialogs.exec(*dialog);
+}
+
+void PortCommands::chooseLineParameters()
+{
+    LineSettings line = m_comm.lineSettings();
+    if (!m_dialogs.editLineSettings(m_comm.deviceName(), line))
+        return;
+    QString refused;
+    const auto c = QObject::connect(&m_comm, &SerialLink::lineRefused,
+                                    [&refused](const QString &text) { refused = text; });
+    m_comm.setLineSettings(line);
+    QObject::disconnect(c);
+    // The operator has just asked for these values: a refusal gets a box.
+    if (!refused.isEmpty())
+        m_dialogs.message(refused);
+    else
+        m_status.setStatus(QStringLiteral("%1: %2").arg(m_comm.deviceName(), lineText(m_comm.lineSettings())));
+}
+
+void PortCommands::sendBreakSignal()
+{
+    if (!m_comm.Active()) {
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+        return;
+    }
+    if (m_comm.holdBreak(kBreakMs))
+        m_status.setStatus(QStringLiteral("Сигнал BREAK %1 мс: %2").arg(kBreakMs).arg(m_comm.deviceName()));
+    else
+        m_status.setStatus(QStringLiteral("Порт %1 не может подать сигнал BREAK").arg(m_comm.deviceName()));
+}
+
+QString dirBasOfFolder(QString folder)
+{
+    static const QRegularExpression driveRoot(QStringLiteral("^[A-Za-z]:[\\\\/]$"));
+    auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    while (folder.size() > 1 && isSeparator(folder.back()) && !driveRoot.match(folder).hasMatch())
+        folder.chop(1);
+    return folder;
+}
+
+void PortCommands::chooseProgramFolder()
+{
+    // Opened at the folder in force, where the operator most likely picks
+    // a neighbour; at the top of the tree while there is none.
+    const QString inForce = m_settings.programFolder;
+    const QString start = !inForce.isEmpty() && QFileInfo(inForce).isDir() ? inForce : m_settings.folderChooserRoot;
+    const auto folder = m_dialogs.chooseFolder(QStringLiteral("Выбор директории файлов *.bas"), start);
+    if (!folder)
+        return;
+    m_settings.programFolder = dirBasOfFolder(*folder);
+    m_openDialog.InitialDir = m_settings.programFolder;
+}
+
+void PortCommands::onPortFatalError(SerialLink *, quint32, quint32, const QString &errorMsg, bool &raiseException)
+{
+    // A lost port that is not back yet: the loss was reported once.
+    if (m_reconnect->attempting()) {
+        raiseException = false;
+        return;
+    }
+    // The component itself goes on to report the error text. A network
+    // server is named with the reason in the status bar too: a host that
+    // does not answer is no device path the operator could check.
+    const QString location = m_comm.devicePath();
+    const qsizetype reason = errorMsg.indexOf(QLatin1Char('\r'));
+    if (NetworkLocation::parse(location).kind != NetworkLocation::None && reason >= 0)
+        m_status.setStatus(QStringLiteral("Com порт не открыт: ") + errorMsg.mid(reason + 1));
+    else
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+}

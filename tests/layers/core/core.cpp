@@ -1,0 +1,6 @@
+#include <QString>
+
+QString coreText()
+{
+    return QStringLiteral("core");
+}

@@ -1,0 +1,7 @@
+#include <QString>
+#include <QtGui/QTextDocument>
+
+QString documentText(const QTextDocument &document)
+{
+    return document.toPlainText();
+}
