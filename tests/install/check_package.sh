@@ -2,11 +2,11 @@
 # Makes the Debian package from the built tree and checks its control data
 # (dependencies found in the binaries, the platform plugins) and its files,
 # then has lintian check it as Debian's archive would: no error and no
-# warning but those README.md names with the reason (ALLOWED below).
+# warning but those docs/user-guide.md names with the reason (ALLOWED below).
 #   check_package.sh BUILD_DIR
 set -euo pipefail
 build=$1
-# Lintian tags accepted, each named in README.md with its reason.
+# Lintian tags accepted, each named in docs/user-guide.md with its reason.
 ALLOWED=(initial-upload-closes-no-bugs)
 for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
   command -v "$tool" >/dev/null || { echo "$tool not found: no package is made"; exit 77; }

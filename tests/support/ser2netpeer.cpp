@@ -43,7 +43,7 @@ bool Ser2NetPeer::start(const QString &device, Mode mode)
     // "local": the pseudo-terminal has no modem lines to wait for. No
     // character delay: ser2net would otherwise hold every echo a millisecond
     // or more to gather more bytes, and an upload waits for each echo. The
-    // README gives operators the same setting.
+    // user guide (docs/user-guide.md) gives operators the same setting.
     const QString config = QStringLiteral("connection: &sim\n"
                                           "  accepter: %1\n"
                                           "  connector: serialdev,%2,19200n81,local\n"
