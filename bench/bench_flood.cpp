@@ -120,7 +120,7 @@ Result flood(qint64 total, Mode mode)
 
     Rig rig(Rig::Options{.realPortPath = slavePath});
     ::close(slave); // the window holds its own descriptor now
-    if (!rig.ctx().port.Active()) {
+    if (!rig.ctx().port.isOpen()) {
         std::fprintf(stderr, "the window could not open %s\n", qPrintable(slavePath));
         return r;
     }
@@ -166,7 +166,7 @@ Result flood(qint64 total, Mode mode)
     tick.start(10);
     QElapsedTimer bound;
     bound.start();
-    while (!done && bound.elapsed() < 600000 && rig.ctx().port.Active())
+    while (!done && bound.elapsed() < 600000 && rig.ctx().port.isOpen())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
     r.ok = done;

@@ -87,7 +87,7 @@ Figures measureUpload(const QStringList &simArgs, const QList<QByteArray> &progr
         port = server.location();
     }
     Rig rig(Rig::Options{.realPortPath = port});
-    if (!rig.ctx().port.Active()) {
+    if (!rig.ctx().port.isOpen()) {
         std::fprintf(stderr, "the window could not open %s\n", qPrintable(port));
         return f;
     }

@@ -144,7 +144,7 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
 void TestCommandLine::closedPortIsNamedAtOnce()
 {
     Rig rig;
-    rig.ctx().port.setActive(false);
+    rig.ctx().port.close();
     rig.enter(QStringLiteral("X"));
     QVERIFY(!rig.session().replyTimer()->isActive()); // ended at once, not by the reply time-out
 #ifdef Q_OS_WIN

@@ -22,7 +22,7 @@ void TestE2eBrowser::refreshOfTwoVariables()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     QVERIFY(writeVarList(rig, "x\r\ny\r\n"));
     // Each command is answered in full before the next goes out.
     for (const QString &line : {QStringLiteral("x=5"), QStringLiteral("y=31")}) {

@@ -30,7 +30,7 @@ void TestE2eTerminal::typedCommandIsLockStepAndAnswered()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     rig.w().receivePath().setCapacity(100);
 
     rig.enter(QStringLiteral("print 6*7"));
@@ -85,7 +85,7 @@ void TestE2eTerminal::vanishedPortIsReported()
     rig.enter(QStringLiteral("print 1"));
     // Ended at once by the loss, not by the reply time-out.
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян").arg(port));
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.errors.size(), 1, 5000);
     // In Russian, with the reason of the loss itself, not the system's text
     // of a later call.

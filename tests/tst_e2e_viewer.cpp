@@ -48,7 +48,7 @@ void TestE2eViewer::viewerTextReachesTheControllerByteForByte()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
 
     // "Привет" and a box ("╔═╗", "│─┘") in code page 866.
     const QByteArray line1 = "10 PRINT \"\x8F\xE0\xA8\xA2\xA5\xE2 \xC9\xCD\xBB\"";
@@ -78,7 +78,7 @@ void TestE2eViewer::longProgramListedSavedAndUploadedAgain()
     SimPeer sim;
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
 
     QByteArray program;
     for (int n = 1; n <= 3000; ++n)

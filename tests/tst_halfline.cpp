@@ -102,7 +102,7 @@ void TestHalfLine::halfTypedLineIsDropped()
     QCOMPARE(rig.fake().sent.left(sent.size()), sent);
     QCOMPARE(rig.fake().sent.size(), sent.size());
     if (fault == Fault::PortLost) {
-        QTRY_VERIFY(!rig.ctx().port.Active());
+        QTRY_VERIFY(!rig.ctx().port.isOpen());
         return;
     }
     // The next command meets a controller that holds nothing of the last.
@@ -132,7 +132,7 @@ void TestHalfLine::failedCommandStaysInTheLine()
     else if (how == "lost")
         failWhen(rig, "P", Fault::PortLost);
     else
-        rig.ctx().port.setActive(false);
+        rig.ctx().port.close();
     rig.enter(QStringLiteral("print 1"));
     QTRY_COMPARE(rig.status(), status);
     QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT 1"));

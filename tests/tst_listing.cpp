@@ -209,7 +209,7 @@ void TestListing::listingThatDidNotComplete()
                 rig.fake().react(b);
         };
     } else {
-        rig.ctx().port.setActive(false);
+        rig.ctx().port.close();
     }
     QSignalSpy rang(rig.session().replyTimer(), &QTimer::timeout);
     list(rig);

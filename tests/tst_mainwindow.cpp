@@ -426,15 +426,15 @@ void TestMainWindow::settingsRoundTrip()
     const QString programDir = QFileInfo(rig.path(QStringLiteral("ostrelk"))).absolutePath() + QLatin1Char('/');
     dirBas.replace(QStringLiteral("<program>"), programDir);
     SerialLink &comm = rig.ctx().port;
-    QCOMPARE(int(comm.ComPortNo()), port);
-    QCOMPARE(comm.BaudRate(), baud);
-    QCOMPARE(int(comm.StopBits()), stopBits);
-    QCOMPARE(int(comm.ByteSize()), byteSize);
-    QCOMPARE(comm.Parity(), Parity::None);
-    QCOMPARE(comm.StreamProtocol(), StreamProtocol::Hardware);
+    QCOMPARE(int(comm.portNumber()), port);
+    QCOMPARE(comm.lineSettings().baudRate, baud);
+    QCOMPARE(int(comm.lineSettings().stopBits), stopBits);
+    QCOMPARE(int(comm.lineSettings().byteSize), byteSize);
+    QCOMPARE(comm.lineSettings().parity, Parity::None);
+    QCOMPARE(comm.lineSettings().flow, StreamProtocol::Hardware);
     QCOMPARE(rig.settings().programFolder, dirBas);
     QCOMPARE(rig.ctx().openDialog.InitialDir, dirBas);
-    QVERIFY(!comm.Active()); // the port waits for the first activation
+    QVERIFY(!comm.isOpen()); // the port waits for the first activation
     // Until the exit writes the settings, the file holds what was written.
     QCOMPARE(readFile(rig.path(QStringLiteral("ostrelk.ini"))), ini);
 
@@ -490,7 +490,7 @@ void TestMainWindow::unreadableSettingsAreNotWritten()
             QFile::setPermissions(path, QFileDevice::WriteOwner);
         }
     }});
-    QCOMPARE(rig.ctx().port.BaudRate(), 19200); // the default
+    QCOMPARE(rig.ctx().port.lineSettings().baudRate, 19200); // the default
     // Readable again meanwhile: still not written, as the values in force
     // are not the file's.
     const QString path = rig.path(QStringLiteral("ostrelk.ini"));
@@ -518,7 +518,7 @@ void TestMainWindow::portOpensOnFirstActivationOnly()
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS1"));
     // A return from a modal window activates the window again.
     rig.activateAgain();
-    rig.ctx().port.setActive(false);
+    rig.ctx().port.close();
     rig.activateAgain();
     QCOMPARE(rig.fake().openCount, 1);
 }

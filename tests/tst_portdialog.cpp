@@ -244,7 +244,7 @@ void TestPortDialog::pickedMappingsAreStored()
     PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
     QVERIFY(pick(dlg, port));
-    QCOMPARE(rig.ctx().port.ComPortNo(), quint16(port));
+    QCOMPARE(rig.ctx().port.portNumber(), quint16(port));
     QCOMPARE(rig.ctx().port.devicePath(), stored);
     dlg->okButton->click();
     QCOMPARE(rig.fake().openedLocation, stored);
@@ -260,17 +260,17 @@ void TestPortDialog::pickWhileOpenSwitchesAtOnce()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
     SerialLink &comm = rig.ctx().port;
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QCOMPARE(rig.fake().openCount, 1);
     const QString status = rig.status();
     PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QCOMPARE(rig.fake().openCount, 2);
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QCOMPARE(comm.portNumber(), quint16(33));
     QCOMPARE(dlg->portBox->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
 
     // Picking the port in force changes nothing.
@@ -280,7 +280,7 @@ void TestPortDialog::pickWhileOpenSwitchesAtOnce()
     // The window's close control: the new port stays open, the caption as it was.
     dlg->close();
     QVERIFY(!dlg->isVisible());
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
     QCOMPARE(rig.status(), status);
     QVERIFY(rig.dialogs.errors.isEmpty());
@@ -294,13 +294,13 @@ void TestPortDialog::pickWhileClosedOnlyRenumbers()
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
-    QVERIFY(!comm.Active());
-    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QVERIFY(!comm.isOpen());
+    QCOMPARE(comm.portNumber(), quint16(33));
     QCOMPARE(rig.fake().openedLocation, QString());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 
     dlg->okButton->click();
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));
@@ -322,7 +322,7 @@ void TestPortDialog::okOnOpenPortDoesNotReopen()
     QFETCH(QString, caption);
 
     Rig rig(withPorts({}, "[Comm]\r\nNom=" + QByteArray::number(port) + "\r\n"));
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     QCOMPARE(rig.fake().openCount, 1);
     PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
@@ -343,8 +343,8 @@ void TestPortDialog::cancelClosesAndKeepsThePick()
     QVERIFY(pick(dlg, 33));
     dlg->cancelButton->click();
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(rig.ctx().port.ComPortNo(), quint16(33));
-    QVERIFY(!rig.ctx().port.Active());
+    QCOMPARE(rig.ctx().port.portNumber(), quint16(33));
+    QVERIFY(!rig.ctx().port.isOpen());
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
 }
 
@@ -357,7 +357,7 @@ void TestPortDialog::okFailureKeepsDialogOpen()
 
     dlg->okButton->click();
     QVERIFY(dlg->isVisible());
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(2, "/dev/ttyS1")});
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
@@ -374,14 +374,14 @@ void TestPortDialog::pickFailureWhileOpen()
 {
     Rig rig(withPorts({"/dev/ttyS1", "/dev/ttyUSB0"}));
     SerialLink &comm = rig.ctx().port;
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     rig.fake().failOpen = true;
     PortNumberDialog *dlg = dialogOf(rig);
     dlg->show();
 
     QVERIFY(pick(dlg, 33));
-    QVERIFY(!comm.Active());
-    QCOMPARE(comm.ComPortNo(), quint16(33));
+    QVERIFY(!comm.isOpen());
+    QCOMPARE(comm.portNumber(), quint16(33));
     QCOMPARE(dlg->portBox->currentText(), QStringLiteral("COM33  /dev/ttyUSB0"));
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
@@ -413,7 +413,7 @@ void TestPortDialog::throughTheMenu()
     QVERIFY(picked);
     QCOMPARE(failedResult, -1);
     QCOMPARE(rig.dialogs.errors, QStringList{openFailure(33, "/dev/ttyUSB0")});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 33"));
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));

@@ -3,6 +3,7 @@
 #include "rig.h"
 #include "serial/errors.h"
 #include "system/inifile.h"
+#include "system/ostrelkerror.h"
 #include "ui/portcommands.h"
 #include "ui/portnumberdialog.h"
 #include "ui/statusbar.h"
@@ -143,7 +144,7 @@ void TestPortSettings::lineParameters()
 
     Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=5\r\n", .activate = open});
     SerialLink &comm = rig.ctx().port;
-    QCOMPARE(comm.Active(), open);
+    QCOMPARE(comm.isOpen(), open);
     const LineSettings before = comm.lineSettings();
     const int openings = rig.fake().openCount;
     if (confirm)
@@ -152,9 +153,9 @@ void TestPortSettings::lineParameters()
     rig.w().menuItem("pmCommParam")->trigger();
     QCOMPARE(rig.dialogs.lineRequests, QStringList{"COM5"});
     QCOMPARE(comm.lineSettings(), confirm ? changedLine() : before);
-    QCOMPARE(comm.ComPortNo(), quint16(5));
+    QCOMPARE(comm.portNumber(), quint16(5));
     // An open port takes the change at once and stays open.
-    QCOMPARE(comm.Active(), open);
+    QCOMPARE(comm.isOpen(), open);
     QCOMPARE(rig.fake().openCount, openings);
     QCOMPARE(rig.fake().applyCount, open && confirm ? 1 : 0);
     if (open && confirm)
@@ -162,7 +163,7 @@ void TestPortSettings::lineParameters()
 
     if (!open) {
         // A closed port gets the values when it is next opened.
-        comm.setActive(true);
+        comm.open();
         QCOMPARE(rig.fake().applied, confirm ? changedLine() : before);
     }
 }
@@ -265,9 +266,9 @@ void TestPortSettings::breakEndsWithThePort()
     Rig rig;
     rig.w().menuItem("pmBreak")->trigger();
     QVERIFY(rig.fake().inBreak);
-    rig.ctx().port.setActive(false);
+    rig.ctx().port.close();
     QVERIFY(!rig.ctx().port.breakHeld());
-    rig.ctx().port.setActive(true);
+    rig.ctx().port.open();
     QTest::qWait(kBreakMs + 50);
     // The reopened port is not touched by the old break's end.
     QCOMPARE(rig.fake().breaks, QList<bool>{true});
@@ -320,7 +321,7 @@ void TestPortSettings::refusedLineValuesAreNotInForce()
 
     QCOMPARE(rig.fake().applied, asked);
     QCOMPARE(rig.ctx().port.lineSettings(), inForce);
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     const QString text = "Порт " + withDevice("COM5", "/dev/ttyS4") + " не принял: " + refused;
     QCOMPARE(rig.dialogs.messages, refused.isEmpty() ? QStringList() : QStringList{text});
     QCOMPARE(rig.status(), refused.isEmpty() ? "COM5: " + lineText(inForce) : text);
@@ -339,13 +340,13 @@ void TestPortSettings::refusedAtOpeningFromTheFile()
     Rig rig(Rig::Options{.ini = "[Comm]\r\nStopBits=1.5\r\nByteSize=4\r\nBaudRate=9600\r\n", .activate = false});
     rig.fake().refusedByteSizes = {4};
     rig.fake().refusedStopBits = {StopBits::OnePointFive};
-    QCOMPARE(rig.ctx().port.StopBits(), StopBits::OnePointFive); // the port is not open yet
+    QCOMPARE(rig.ctx().port.lineSettings().stopBits, StopBits::OnePointFive); // the port is not open yet
     rig.activate();
 
-    QVERIFY(rig.ctx().port.Active());
-    QCOMPARE(rig.ctx().port.ByteSize(), quint8(8));
-    QCOMPARE(rig.ctx().port.StopBits(), StopBits::One);
-    QCOMPARE(rig.ctx().port.BaudRate(), 9600);
+    QVERIFY(rig.ctx().port.isOpen());
+    QCOMPARE(rig.ctx().port.lineSettings().byteSize, quint8(8));
+    QCOMPARE(rig.ctx().port.lineSettings().stopBits, StopBits::One);
+    QCOMPARE(rig.ctx().port.lineSettings().baudRate, 9600);
     QCOMPARE(rig.status(), "Порт " + withDevice("COM2", "/dev/ttyS1")
                                + " не принял: биты данных 4 (действуют 8), стоповые биты 1.5 (действуют 1)");
     QVERIFY(rig.dialogs.errors.isEmpty());
@@ -386,7 +387,7 @@ void TestPortSettings::portErrorsNameDeviceAndPath()
     rig.fake().failOpen = !lose;
     rig.activate();
     if (lose) {
-        QVERIFY(rig.ctx().port.Active());
+        QVERIFY(rig.ctx().port.isOpen());
         rig.fake().hangUp();
     }
     QTRY_COMPARE(rig.dialogs.errors, QStringList{error});
@@ -395,25 +396,32 @@ void TestPortSettings::portErrorsNameDeviceAndPath()
 
 void TestPortSettings::fatalErrorOnlyReports_data()
 {
-    QTest::addColumn<bool>("raise");
-    QTest::addColumn<quint32>("detail");
-    QTest::newRow("raise as it comes") << true << 0u;
-    QTest::newRow("raise already cleared") << false << 5u;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no device") << int(PortError::NoDevice) << QStringLiteral("Device \"COM2\" Open Error !!!\rwhy");
+    QTest::newRow("open failed") << int(PortError::OpenFailed) << QStringLiteral("Device \"COM2\" Open Error !!!\rwhy");
+    QTest::newRow("lost") << int(PortError::Lost) << QStringLiteral("Связь с портом \"COM2\" потеряна!\rwhy");
 }
 
 void TestPortSettings::fatalErrorOnlyReports()
 {
-    QFETCH(bool, raise);
-    QFETCH(quint32, detail);
+    // Whoever opened the port, the link's error is told in one place, from
+    // the structured value: the status bar and one box, nothing sent.
+    QFETCH(int, kind);
+    QFETCH(QString, box);
 
     Rig rig(Rig::Options{.activate = false});
     rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
-    bool r = raise;
-    rig.w().portCommands().onPortFatalError(&rig.ctx().port, 1, detail, QStringLiteral("any text"), r);
-    QCOMPARE(r, raise);
+    const PortError e{PortError::Kind(kind), QStringLiteral("\"COM2\""), QStringLiteral("why")};
+    QCOMPARE(portErrorText(e), box);
+    if (e.kind == PortError::Lost)
+        emit rig.ctx().port.lost(e);
+    else
+        emit rig.ctx().port.openFailed(e);
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QVERIFY(rig.dialogs.errors.isEmpty());
+    QTRY_COMPARE(rig.dialogs.errors, QStringList{box});
     QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.fake().sent.isEmpty());
 }
 
 void TestPortSettings::firstActivationFailureIsReported()
@@ -431,7 +439,7 @@ void TestPortSettings::firstActivationFailureIsReported()
 #else
     QCOMPARE(rig.fake().openedLocation, QStringLiteral("/dev/ttyS2"));
 #endif
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
     // The activation carried on past the failure.
     QVERIFY(rig.w().receivePath().capacity() > 0);
     QCOMPARE(rig.w().windowTitle(), kMainTitle);
@@ -447,13 +455,13 @@ void TestPortSettings::receiveErrorLeavesPortOpen()
 {
     Rig rig;
     rig.ui().statusBar->setSimpleText(QStringLiteral("Терминал: "));
-    rig.ctx().port.setOnAfterReceive([](SerialLink *, const char *, quint32) {
+    QObject::connect(&rig.ctx().port, &SerialLink::received, [](QByteArrayView) {
         throw OstrelkError(QStringLiteral("screen is gone"));
     });
     rig.fake().deliver("x");
     QTRY_COMPARE(rig.dialogs.errors, QStringList{"screen is gone"});
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
 }
 
 QTEST_MAIN(TestPortSettings)

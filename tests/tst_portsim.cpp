@@ -37,7 +37,7 @@ void TestPortSim::openThroughTheDialogAndTalk()
     // operator has to choose the simulator's port.
     Rig rig(Rig::Options{.ini = "[Comm]\r\nNom=200\r\n", .realPortPath = peer.linkPath()});
     SerialLink &comm = rig.ctx().port;
-    QVERIFY(!comm.Active());
+    QVERIFY(!comm.isOpen());
     QCOMPARE(rig.status(), QStringLiteral("Com порт не открыт"));
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY(rig.dialogs.errors.first().startsWith("Device \"COM200\" Open Error !!!\r"));
@@ -64,7 +64,7 @@ void TestPortSim::openThroughTheDialogAndTalk()
     QCOMPARE(offered, QStringList{"COM2  " + peer.linkPath()});
     QCOMPARE(shownBefore, -1);
     QVERIFY(picked);
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QCOMPARE(rig.w().windowTitle(), QStringLiteral("Терминал: Comm 2"));
     QCOMPARE(rig.status(), QStringLiteral("Терминал: "));
     QCOMPARE(rig.dialogs.errors.size(), 1);
@@ -84,11 +84,11 @@ void TestPortSim::lineValuesInForceOnARealPort()
     // bits) or this system's driver refuses (1.5 stop bits off Windows).
     Rig rig(Rig::Options{.ini = "[Comm]\r\nStopBits=1.5\r\nByteSize=4\r\n", .realPortPath = peer.linkPath()});
     SerialLink &comm = rig.ctx().port;
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     const LineChoices here = LineChoices::ofThisSystem();
     const bool takesOneAndHalf = here.stopBits.contains(StopBits::OnePointFive);
-    QCOMPARE(comm.ByteSize(), quint8(8));
-    QCOMPARE(comm.StopBits() == StopBits::OnePointFive, takesOneAndHalf);
+    QCOMPARE(comm.lineSettings().byteSize, quint8(8));
+    QCOMPARE(comm.lineSettings().stopBits == StopBits::OnePointFive, takesOneAndHalf);
     QVERIFY2(rig.status().startsWith("Порт \"COM2\" (" + peer.linkPath() + ") не принял: биты данных 4 (действуют 8)"),
              qPrintable(rig.status()));
 

@@ -459,7 +459,7 @@ void TestQuickCalls::quickCallToTheSimulator()
     SimPeer sim;
     QVERIFY2(sim.start({}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath(), .kbm = programs.kbm()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     rig.w().receivePath().setCapacity(100);
 
     QTest::keyClick(rig.ui().commandLine, Qt::Key_1, Qt::ControlModifier);

@@ -36,13 +36,13 @@ void TestReconnect::afterALoss()
     FakeController &f = rig.fake();
     SerialLink &comm = rig.ctx().port;
     PortReconnect &reconnect = rig.w().portCommands().reconnect();
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QVERIFY(!reconnect.waiting());
     const int opened = f.openCount;
 
     f.failOpen = true; // the adapter is out
     f.hangUp();
-    QVERIFY(!comm.Active());
+    QVERIFY(!comm.isOpen());
     QVERIFY(reconnect.waiting());
     QTRY_COMPARE(rig.dialogs.errors.size(), 1);
     // The attempts that fail say so once, after the loss was reported.
@@ -52,17 +52,17 @@ void TestReconnect::afterALoss()
     switch (then) {
     case Then::PortBack:
         f.failOpen = false;
-        QTRY_VERIFY_WITH_TIMEOUT(comm.Active(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(comm.isOpen(), 3000);
         QCOMPARE(rig.status(), kPortBack.arg("COM2 (/dev/ttyS1)"));
         break;
     case Then::AnotherPortChosen:
-        comm.setComPortNo(5); // as the port dialog does with a closed port
+        comm.setPortNumber(5); // as the port dialog does with a closed port
         f.failOpen = false;
         QTRY_VERIFY_WITH_TIMEOUT(!reconnect.waiting(), 3000);
         break;
     case Then::OpenedByTheOperator:
         f.failOpen = false;
-        comm.setActive(true);
+        comm.open();
         break;
     case Then::WindowCloses:
         rig.w().close();

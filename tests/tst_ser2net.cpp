@@ -82,7 +82,7 @@ struct Bench
             return fail(server.errorString());
         rig = std::make_unique<Rig>(Rig::Options{.realPortPath = server.location()});
         rig->w().receivePath().setCapacity(100);
-        if (!rig->ctx().port.Active())
+        if (!rig->ctx().port.isOpen())
             return fail(QStringLiteral("the port did not open: ") + rig->dialogs.errors.join('|'));
         return true;
     }
@@ -245,7 +245,7 @@ void TestSer2Net::serverRestartsInTheMiddle()
              qPrintable(rig.status()));
     QAction *resume = rig.w().menuItem(QStringLiteral("pmResume"));
     QVERIFY(resume->isEnabled());
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
 
     QVERIFY2(b.server.restart(), qPrintable(b.server.errorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kPortBack.arg(port)), qPrintable(rig.status()), 5000);
@@ -274,7 +274,7 @@ void TestSer2Net::hostThatRefuses()
     }
     const QString location = QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort);
     Rig rig(Rig::Options{.realPortPath = location});
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
     QCOMPARE(rig.dialogs.errors.size(), 1);
     QVERIFY2(rig.dialogs.errors.first().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)),
              qPrintable(rig.dialogs.errors.first()));
@@ -337,7 +337,7 @@ void TestSer2Net::hostThatDoesNotAnswer()
     clock.start();
     Rig rig(Rig::Options{.realPortPath = QStringLiteral("tcp://") + address});
     const qint64 took = clock.elapsed();
-    QVERIFY(!rig.ctx().port.Active());
+    QVERIFY(!rig.ctx().port.isOpen());
     QVERIFY2(rig.status().contains(address) && rig.status().contains(QStringLiteral("no answer")),
              qPrintable(rig.status()));
     QCOMPARE(rig.dialogs.errors.size(), 1);

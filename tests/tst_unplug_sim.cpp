@@ -60,12 +60,12 @@ void TestUnplugSim::reconnectAfterUnplug()
     SerialLink &comm = rig.ctx().port;
     PortReconnect &reconnect = rig.w().portCommands().reconnect();
     rig.w().receivePath().setCapacity(100);
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     const QString port = QStringLiteral("COM2 (%1)").arg(sim.linkPath());
 
     rig.enter(QStringLiteral("print 1"));
     QCOMPARE(rig.status(), QStringLiteral("Com порт %1 потерян").arg(port));
-    QVERIFY(!comm.Active());
+    QVERIFY(!comm.isOpen());
     QVERIFY(reconnect.waiting());
     QTRY_VERIFY2_WITH_TIMEOUT(rig.status().startsWith(kWaitingForPort.arg(port)), qPrintable(rig.status()), 3000);
 
@@ -82,7 +82,7 @@ void TestUnplugSim::reconnectAfterUnplug()
     // one per cent here, a sanitizer build a little more.
     QVERIFY2(cpu < 0.25 * elapsed, qPrintable(QStringLiteral("%1 ms of %2 ms").arg(cpu).arg(elapsed)));
 
-    QVERIFY(comm.Active());
+    QVERIFY(comm.isOpen());
     QVERIFY(!reconnect.waiting());
     // One report of the loss, no more boxes.
     QCOMPARE(rig.dialogs.errors.size(), 1);
@@ -109,7 +109,7 @@ void TestUnplugSim::resumeUploadAfterUnplug()
     QVERIFY2(sim.start({"--fault", "unplug=25,1500"}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     Rig rig(Rig::Options{.realPortPath = sim.linkPath()});
     rig.w().receivePath().setCapacity(100);
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     const QStringList program{"10 rem the loop", "20 for i = 1 to 3", "30 print i", "40 next i",
                               "50 print \"done\""};
     const QString path = rig.path(QStringLiteral("count.bas"));

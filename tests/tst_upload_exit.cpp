@@ -104,8 +104,8 @@ void verifyScreenReceives(Rig &rig)
 {
     FakeController &f = rig.fake();
     f.onByte = nullptr;
-    if (!rig.ctx().port.Active())
-        rig.ctx().port.setActive(true);
+    if (!rig.ctx().port.isOpen())
+        rig.ctx().port.open();
     f.deliver("after\r\n");
     QVERIFY(rig.settle());
     QCOMPARE(rig.screen().value(rig.screen().size() - 1), QStringLiteral("after"));

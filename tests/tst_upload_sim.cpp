@@ -89,7 +89,7 @@ void TestUploadSim::uploadListAndRun()
     QVERIFY2(peer.start({"--echo-delay-us", "300", "--fault", "prompt-delay=5"}, SimPeer::WithTranscript),
              qPrintable(peer.errorString()));
     Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
 
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
     rig.trigger(QStringLiteral("pmLoadFile"));
@@ -160,7 +160,7 @@ void TestUploadSim::faultsOnTheLine()
     SimPeer peer;
     QVERIFY2(peer.start({"--fault", fault}), qPrintable(peer.errorString()));
     Rig rig(Rig::Options{.realPortPath = peer.linkPath()});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     rig.dialogs.openAnswers << writeProgram(rig, kProgram);
     rig.trigger(QStringLiteral("pmLoadFile"));
 

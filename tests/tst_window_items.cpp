@@ -335,7 +335,7 @@ void TestWindowItems::lostPortKeepsTheResumeHint()
     QVERIFY2(rig.status().contains(hint), qPrintable(rig.status()));
     f.onByte = {};
     f.failOpen = false;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.ctx().port.Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ctx().port.isOpen(), 3000);
     QVERIFY2(rig.status().startsWith(kPortBack.arg(port)), qPrintable(rig.status()));
     QVERIFY2(rig.status().contains(hint), qPrintable(rig.status()));
     QVERIFY(rig.w().menuItem("pmResume")->isEnabled());

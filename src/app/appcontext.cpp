@@ -98,5 +98,4 @@ AppContext::AppContext(AppPaths p, std::unique_ptr<SerialDevice> device, Dialogs
     settings.folderChooserRoot = QDir::rootPath();
 #endif
     openDialog.Filter = QStringLiteral("Файлы Basic программ [*.bas]|*.bas|Файлы быстрого вызова [*.kbm]|*.kbm");
-    port.setDialogs(&dialogs);
 }

@@ -76,7 +76,7 @@ QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &
                      WindowPlace *place)
 {
     const IniFile ini(paths.ini);
-    comm.setComPortNo(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
+    comm.setPortNumber(quint16(readInRange(ini, "Nom", 1, kMaxPortNo, 2)));
     LineSettings line = comm.lineSettings();
     line.baudRate = readInRange(ini, "BaudRate", 1, std::numeric_limits<qint32>::max(), 19200);
     line.stopBits = stopBitsFromText(ini.readString(kComm, "StopBits", "1"));
@@ -121,15 +121,16 @@ bool writeSettings(const AppPaths &paths, const SerialLink &comm, const Terminal
             *error = QStringLiteral("его не удалось прочитать (%1), и он оставлен как был").arg(ini.readError());
         return false;
     }
-    ini.writeInteger(kComm, "Nom", comm.ComPortNo());
-    ini.writeInteger(kComm, "BaudRate", comm.BaudRate());
-    ini.writeString(kComm, "StopBits", stopBitsText(comm.StopBits()));
-    ini.writeInteger(kComm, "ByteSize", comm.ByteSize());
+    const LineSettings &line = comm.lineSettings();
+    ini.writeInteger(kComm, "Nom", comm.portNumber());
+    ini.writeInteger(kComm, "BaudRate", line.baudRate);
+    ini.writeString(kComm, "StopBits", stopBitsText(line.stopBits));
+    ini.writeInteger(kComm, "ByteSize", line.byteSize);
     // Keys an older copy does not know, and leaves alone when it writes.
-    ini.writeString(kComm, "Parity", nameOfValue(kParityNames, comm.Parity()));
-    ini.writeString(kComm, "StreamProtocol", nameOfValue(kFlowNames, comm.StreamProtocol()));
-    ini.writeInteger(kComm, "DTR", comm.lineSettings().dtr ? 1 : 0);
-    ini.writeInteger(kComm, "RTS", comm.lineSettings().rts ? 1 : 0);
+    ini.writeString(kComm, "Parity", nameOfValue(kParityNames, line.parity));
+    ini.writeString(kComm, "StreamProtocol", nameOfValue(kFlowNames, line.flow));
+    ini.writeInteger(kComm, "DTR", line.dtr ? 1 : 0);
+    ini.writeInteger(kComm, "RTS", line.rts ? 1 : 0);
     // The one case the program writes port mappings: devices the operator
     // picked outside the naming rule, and USB adapters by their by-id link.
     const PortMap added = comm.addedPortMappings();

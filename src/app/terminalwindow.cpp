@@ -9,7 +9,6 @@
 #include "loader/quickcalls.h"
 #include "loader/uploader.h"
 #include "loader/uploadsources.h"
-#include "serial/errors.h"
 #include "ui/fonts.h"
 #include "ui/portcommands.h"
 #include "ui/commandedit.h"
@@ -105,7 +104,6 @@ TerminalWindow::~TerminalWindow()
 {
     // The form no longer takes dropped files.
     setAcceptDrops(false);
-    m_ctx.port.setOnFatalError({});
     delete m_keys;
     m_keys = nullptr;
     delete m_screenTools;
@@ -134,9 +132,6 @@ QAction *TerminalWindow::menuItem(const QString &name) const
 void TerminalWindow::wire()
 {
     Dialogs &d = m_ctx.dialogs;
-    m_ctx.port.setOnFatalError([this](SerialLink *s, quint32 code, quint32 detail, const QString &msg,
-                                      bool &raise) { m_port->onPortFatalError(s, code, detail, msg, raise); });
-
     // A click on a line puts it into the command line; the screen keeps no
     // selection of it.
     connect(m_ui.screen, &Screen::lineClicked, this,
@@ -303,16 +298,9 @@ void TerminalWindow::onActivated()
 {
     if (m_ui.commandLine->isEnabled() && m_ui.commandLine->isVisible())
         m_ui.commandLine->setFocus();
-    std::exception_ptr openFailure;
-    if (!std::exchange(m_activatedOnce, true)) {
-        try {
-            m_ctx.port.setActive(true);
-        } catch (const PortError &) {
-            openFailure = std::current_exception();
-        }
-    }
-    if (openFailure)
-        std::rethrow_exception(openFailure);
+    // A failure is told by the port commands, which hear every one.
+    if (!std::exchange(m_activatedOnce, true))
+        m_ctx.port.open();
 }
 
 void TerminalWindow::writeFiles()
@@ -390,7 +378,7 @@ void TerminalWindow::showTerminal()
 bool TerminalWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate)
-        m_ctx.dialogs.guard([this] { onActivated(); });
+        onActivated();
     return QWidget::event(e);
 }
 

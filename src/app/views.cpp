@@ -47,6 +47,7 @@ void Views::showSessionLog(const QString &path)
 
 void Views::setStatus(const QString &text)
 {
+    m_composedStatus = text;
     m_ui.statusBar->setSimpleText(text);
 }
 

@@ -32,6 +32,7 @@ public:
     // StatusLine
     void setStatus(const QString &text) override;
     QString status() const override;
+    QString composedStatus() const override { return m_composedStatus; }
 
     // WindowLook
     void setCaptions(const QString &screenCaption, const QString &commandCaption) override;
@@ -104,4 +105,5 @@ private:
     bool m_viewerFromClipboard = false;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
+    QString m_composedStatus;
 };

@@ -54,9 +54,10 @@ ControllerSession::ControllerSession(SerialLink &comm, StatusLine &status, QObje
     // A coarse timer may ring up to 5 % early.
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &ControllerSession::onTimer);
-    m_comm.setOnAfterReceive([this](SerialLink *, const char *b, quint32 n) { deliver(b, n); });
-    connect(&m_comm, &SerialLink::activeChanged, this, &ControllerSession::portOpenChanged);
-    connect(&m_comm, &SerialLink::activeChanged, this, [this](bool open) {
+    connect(&m_comm, &SerialLink::received, this,
+            [this](QByteArrayView bytes) { deliver(bytes.data(), quint32(bytes.size())); });
+    connect(&m_comm, &SerialLink::openChanged, this, &ControllerSession::portOpenChanged);
+    connect(&m_comm, &SerialLink::openChanged, this, [this](bool open) {
         if (!open)
             wake();
     });
@@ -64,7 +65,7 @@ ControllerSession::ControllerSession(SerialLink &comm, StatusLine &status, QObje
 
 ControllerSession::~ControllerSession()
 {
-    m_comm.setOnAfterReceive({});
+    disconnect(&m_comm, nullptr, this, nullptr);
     // An exchange still suspended here is never resumed: what awaits it may
     // be gone already. The window ends every exchange with shutdown() first.
 }
@@ -182,7 +183,7 @@ QCoro::Task<ControllerSession::End> ControllerSession::exchange(QByteArray bytes
         co_return End::Shutdown;
     if (m_interrupted)
         co_return End::Interrupted;
-    if (!m_comm.Active())
+    if (!m_comm.isOpen())
         co_return End::PortClosed;
     bool &flag = wait.what == Await::Byte ? m_byteCame : m_promptCame;
     flag = false;
@@ -191,9 +192,9 @@ QCoro::Task<ControllerSession::End> ControllerSession::exchange(QByteArray bytes
     m_timer->start();
     // Stopped on every way out, an error raised in the wait included.
     auto stopTimer = qScopeGuard([this] { m_timer->stop(); });
-    m_comm.SendString(bytes);
+    m_comm.write(bytes);
     // A break in progress holds the exchange until its stop byte is out.
-    while (!(m_shutdown || !m_comm.Active() || (!m_breaking && (flag || m_quiet || m_interrupted))))
+    while (!(m_shutdown || !m_comm.isOpen() || (!m_breaking && (flag || m_quiet || m_interrupted))))
         co_await changed();
     // A break counts even when an answer came while it went out: the
     // operator ended the exchange.
@@ -203,7 +204,7 @@ QCoro::Task<ControllerSession::End> ControllerSession::exchange(QByteArray bytes
         co_return End::Answered;
     if (m_shutdown)
         co_return End::Shutdown;
-    if (!m_comm.Active())
+    if (!m_comm.isOpen())
         co_return End::PortLost;
     co_return End::NoAnswer;
 }
@@ -232,7 +233,7 @@ QCoro::Task<> ControllerSession::dropHalfLine(bool shown)
     // pass for the echo of what is sent next.
     beginReply(shown, ScreenLine::Continued);
     auto done = qScopeGuard([this] { endReply(); });
-    if (m_observer && m_comm.Active())
+    if (m_observer && m_comm.isOpen())
         m_observer->bytesSent(QByteArray(1, StopByte));
     co_await exchange(QByteArray(1, StopByte), Wait{Await::Prompt, shown});
 }
@@ -249,10 +250,10 @@ QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArra
         reply.end = End::Interrupted;
         co_return reply;
     }
-    m_comm.PurgeIn();
+    m_comm.discardInput();
     beginReply(options.showOnScreen, ScreenLine::New);
     auto done = qScopeGuard([this] { endReply(); });
-    if (!m_comm.Active()) {
+    if (!m_comm.isOpen()) {
         reply.end = End::PortClosed;
         co_return reply;
     }
@@ -290,7 +291,7 @@ QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArra
         m_quiet = false;
         m_periodFromLastByte = true;
         m_timer->start();
-        m_comm.SendString(QByteArrayLiteral("\r"));
+        m_comm.write(QByteArrayLiteral("\r"));
         reply.halfTyped = false;
         co_return reply;
     }
@@ -307,7 +308,7 @@ QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArra
 
 QCoro::Task<ControllerSession::End> ControllerSession::stopAndAwaitPrompt(const Token &)
 {
-    m_comm.PurgeIn();
+    m_comm.discardInput();
     beginReply(false, ScreenLine::New);
     const End end = co_await exchange(QByteArray(1, StopByte), Wait{Await::Prompt, false});
     endReply();
@@ -351,16 +352,16 @@ void ControllerSession::sendStop()
     if (m_shutdown)
         return;
     const char stop = StopByte;
-    if (m_observer && m_comm.Active())
+    if (m_observer && m_comm.isOpen())
         m_observer->bytesSent(QByteArray(1, stop));
-    m_comm.SendBlock(&stop, 1);
+    m_comm.write(QByteArray(1, stop));
 }
 
 void ControllerSession::sendRaw(const QByteArray &bytes)
 {
-    if (m_observer && m_comm.Active() && !bytes.isEmpty())
+    if (m_observer && m_comm.isOpen() && !bytes.isEmpty())
         m_observer->bytesSent(bytes);
-    m_comm.SendBlock(bytes.constData(), int(bytes.size()));
+    m_comm.write(bytes);
 }
 
 void ControllerSession::showAgain(const QByteArray &bytes)

@@ -9,10 +9,16 @@ PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *pare
     // between attempts.
     m_timer.setInterval(RetryMs);
     connect(&m_timer, &QTimer::timeout, this, &PortReconnect::retry);
-    // Opened by other means (the port dialog): nothing left to wait for.
-    connect(&m_comm, &SerialLink::activeChanged, this, [this](bool open) {
-        if (open && !m_attempting)
+    connect(&m_comm, &SerialLink::openChanged, this, [this](bool open) {
+        if (!open)
+            return;
+        // Opened by other means (the port dialog): nothing left to wait for.
+        if (!attempting()) {
+            m_attempting = false;
             stop();
+            return;
+        }
+        settle(true);
     });
 }
 
@@ -25,11 +31,16 @@ QString PortReconnect::portText() const
 
 void PortReconnect::portLost()
 {
-    m_port = m_comm.ComPortNo();
+    m_port = m_comm.portNumber();
     m_told = false;
-    m_atLoss = m_status.status();
+    m_atLoss = m_status.composedStatus();
     m_kept.clear();
     m_timer.start();
+}
+
+bool PortReconnect::attempting() const
+{
+    return m_attempting && m_comm.portNumber() == m_port;
 }
 
 void PortReconnect::stop()
@@ -40,20 +51,33 @@ void PortReconnect::stop()
 void PortReconnect::retry()
 {
     // Another port was chosen meanwhile, or this one opened by other means.
-    if (m_comm.ComPortNo() != m_port || m_comm.Active()) {
+    if (m_comm.portNumber() != m_port || m_comm.isOpen()) {
+        m_attempting = false;
         stop();
         return;
     }
-    if (!m_told && m_status.status() != m_atLoss)
-        m_kept = m_status.status();
+    // One attempt at a time: a network server may take a while to answer.
+    if (m_attempting)
+        return;
+    if (!m_told && m_status.composedStatus() != m_atLoss)
+        m_kept = m_status.composedStatus();
     m_attempting = true;
-    try {
-        m_comm.setActive(true);
-    } catch (...) {
-        // Said nothing and goes on waiting: the failure is the expected one.
-    }
+    const OpenResult result = m_comm.open();
+    // The link's signals have settled it already, unless it is pending.
+    if (!result.pending() && attempting())
+        settle(result.opened());
+}
+
+void PortReconnect::attemptFailed()
+{
+    if (attempting())
+        settle(false);
+}
+
+void PortReconnect::settle(bool opened)
+{
     m_attempting = false;
-    if (m_comm.Active()) {
+    if (opened) {
         stop();
         m_status.setStatus(withKept(kPortBack.arg(portText())));
         return;

@@ -21,14 +21,18 @@ public:
     void portLost();
     void stop();
     bool waiting() const { return m_timer.isActive(); }
-    // True during a reopening of its own, whose failure says nothing.
-    bool attempting() const { return m_attempting; }
+    // True during a reopening of its own, whose failure says nothing; an
+    // opening of another number, chosen meanwhile, is none of its own.
+    bool attempting() const;
+    // The link said the reopening failed: the waiting goes on.
+    void attemptFailed();
 
     // "COM2 (/dev/ttyUSB0)"
     QString portText() const;
 
 private:
     void retry();
+    void settle(bool opened);
 
     SerialLink &m_comm;
     StatusLine &m_status;

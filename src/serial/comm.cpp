@@ -1,6 +1,4 @@
 #include "comm.h"
-#include "system/dialogs.h"
-#include "errors.h"
 #include "serialdevice.h"
 #include <QTimer>
 
@@ -9,11 +7,17 @@ SerialLink::SerialLink(std::unique_ptr<SerialDevice> device, QObject *parent)
 {
     connect(m_device.get(), &SerialDevice::readyRead, this, &SerialLink::onReadyRead);
     connect(m_device.get(), &SerialDevice::lost, this, &SerialLink::onLost);
+    connect(m_device.get(), &SerialDevice::opened, this, &SerialLink::onDeviceOpened);
+    connect(m_device.get(), &SerialDevice::openFailed, this, &SerialLink::onDeviceOpenFailed);
+    connect(m_device.get(), &SerialDevice::lineSettled, this, [this] {
+        if (isOpen())
+            takeLineInForce();
+    });
     m_breakEnd.setSingleShot(true);
     m_breakEnd.setTimerType(Qt::PreciseTimer);
     connect(&m_breakEnd, &QTimer::timeout, this, &SerialLink::endBreak);
     // A closed device has no break to end.
-    connect(this, &SerialLink::activeChanged, this, [this](bool open) {
+    connect(this, &SerialLink::openChanged, this, [this](bool open) {
         if (!open)
             m_breakEnd.stop();
     });
@@ -24,13 +28,12 @@ SerialLink::~SerialLink()
     m_device->close();
 }
 
-void SerialLink::setComPortNo(quint16 n)
+void SerialLink::setPortNumber(quint16 n)
 {
-    if (Active()) {
-        m_device->close();
+    if (isOpen() || m_pending) {
+        close();
         m_portNo = n;
-        emit activeChanged(false);
-        setActive(true);
+        open();
     } else {
         m_portNo = n;
     }
@@ -40,31 +43,29 @@ void SerialLink::setLineSettings(const LineSettings &s)
 {
     const LineSettings asked = s; // s may be m_line itself
     m_line = asked;
-    if (Active()) {
+    m_asked = asked;
+    if (isOpen()) {
         m_device->apply(asked);
-        takeLineInForce(asked);
+        takeLineInForce();
+    } else if (m_pending) {
+        // Taken by the opening under way once it settles.
+        m_device->apply(asked);
     }
 }
 
-void SerialLink::takeLineInForce(const LineSettings &asked)
+void SerialLink::takeLineInForce()
 {
     // What is stored at exit is what the line runs with, never a value the
     // driver turned down.
     m_line = m_device->lineSettings();
-    const QString refused = refusedLineValues(asked, m_line);
+    const QString refused = refusedLineValues(m_asked, m_line);
     if (!refused.isEmpty())
         emit lineRefused(QStringLiteral("Порт %1 не принял: %2").arg(portText(true), refused));
 }
 
-void SerialLink::setBaudRate(qint32 v) { auto s = m_line; s.baudRate = v; setLineSettings(s); }
-void SerialLink::setByteSize(quint8 v) { auto s = m_line; s.byteSize = v; setLineSettings(s); }
-void SerialLink::setParity(::Parity v) { auto s = m_line; s.parity = v; setLineSettings(s); }
-void SerialLink::setStopBits(::StopBits v) { auto s = m_line; s.stopBits = v; setLineSettings(s); }
-void SerialLink::setStreamProtocol(::StreamProtocol v) { auto s = m_line; s.flow = v; setLineSettings(s); }
-
-bool SerialLink::Active() const
+bool SerialLink::isOpen() const
 {
-    return m_device->isOpen();
+    return !m_pending && m_device->isOpen();
 }
 
 QString SerialLink::deviceName() const
@@ -87,60 +88,99 @@ QString SerialLink::portText(bool quoteName) const
     return text;
 }
 
-void SerialLink::setActive(bool on)
+PortError SerialLink::error(PortError::Kind kind, const QString &reason) const
 {
-    if (on == Active())
-        return;
-    if (!on) {
-        m_device->close();
-        emit activeChanged(false);
-        return;
-    }
-    QString reason;
+    return PortError{kind, portText(true), reason};
+}
+
+OpenResult SerialLink::open()
+{
+    if (isOpen())
+        return {OpenResult::Opened, {}};
+    if (m_pending)
+        return {OpenResult::Pending, {}};
+    ++m_opening;
     const QString path = devicePath();
-    if (path.isEmpty())
-        reason = QStringLiteral("No device is assigned to this port number.");
-    else if (m_device->open(path, m_line, &reason)) {
-        const LineSettings asked = m_line;
-        takeLineInForce(asked);
-        emit activeChanged(true);
-        return;
+    OpenResult result;
+    if (path.isEmpty()) {
+        result.error = error(PortError::NoDevice, QStringLiteral("No device is assigned to this port number."));
+    } else {
+        m_asked = m_line;
+        const DeviceOpening o = m_device->open(path, m_line);
+        if (o.state == DeviceOpening::Pending) {
+            m_pending = true;
+            return {OpenResult::Pending, {}};
+        }
+        if (o.state == DeviceOpening::Opened) {
+            takeLineInForce();
+            emit openChanged(true);
+            return {OpenResult::Opened, {}};
+        }
+        result.error = error(PortError::OpenFailed, o.error);
     }
-    const QString msg = QStringLiteral("Device %1 Open Error !!!\r%2").arg(portText(true), reason);
-    bool raise = true;
-    if (m_onFatal)
-        m_onFatal(this, 1, 0, msg, raise);
-    if (raise)
-        throw PortError(msg);
+    emit openFailed(result.error);
+    return result;
 }
 
-void SerialLink::SendByte(char b)
+void SerialLink::onDeviceOpened()
 {
-    if (Active())
-        m_device->write(QByteArray(1, b));
+    if (!m_pending)
+        return;
+    // Told after the device's own signal has returned: those who hear it
+    // may open a box, and a socket's signal is no place for one.
+    const quint64 opening = m_opening;
+    QTimer::singleShot(0, this, [this, opening] {
+        if (!m_pending || opening != m_opening)
+            return;
+        m_pending = false;
+        if (!m_device->isOpen()) // lost before it was told
+            return;
+        takeLineInForce();
+        emit openChanged(true);
+        // What came meanwhile (a greeting) waited in the device.
+        onReadyRead();
+    });
 }
 
-void SerialLink::SendString(const QByteArray &s)
+void SerialLink::onDeviceOpenFailed(const QString &reason)
 {
-    if (Active() && !s.isEmpty())
-        m_device->write(s);
+    if (!m_pending)
+        return;
+    const quint64 opening = m_opening;
+    const PortError e = error(PortError::OpenFailed, reason);
+    QTimer::singleShot(0, this, [this, opening, e] {
+        if (!m_pending || opening != m_opening)
+            return;
+        m_pending = false;
+        emit openFailed(e);
+    });
 }
 
-void SerialLink::SendBlock(const char *data, int count)
+void SerialLink::close()
 {
-    if (Active() && count > 0)
-        m_device->write(QByteArray(data, count));
+    const bool wasOpen = isOpen();
+    ++m_opening;
+    m_pending = false;
+    m_device->close();
+    if (wasOpen)
+        emit openChanged(false);
 }
 
-void SerialLink::PurgeIn()
+void SerialLink::write(const QByteArray &bytes)
 {
-    if (Active())
+    if (isOpen() && !bytes.isEmpty())
+        m_device->write(bytes);
+}
+
+void SerialLink::discardInput()
+{
+    if (isOpen())
         m_device->discardInput();
 }
 
 bool SerialLink::holdBreak(int ms)
 {
-    if (!Active() || !m_device->setBreak(true))
+    if (!isOpen() || !m_device->setBreak(true))
         return false;
     m_breakEnd.start(ms);
     return true;
@@ -148,37 +188,35 @@ bool SerialLink::holdBreak(int ms)
 
 void SerialLink::endBreak()
 {
-    if (Active())
+    if (isOpen())
         m_device->setBreak(false);
 }
 
 void SerialLink::onReadyRead()
 {
-    const QByteArray bytes = m_device->readAll();
-    if (bytes.isEmpty() || !m_onReceive)
+    // Bytes that come before the opening is told wait in the device.
+    if (m_pending)
         return;
+    const QByteArray bytes = m_device->readAll();
+    if (bytes.isEmpty())
+        return;
+    // What a receiver raises stops here: beyond lies the event loop.
     try {
-        m_onReceive(this, bytes.constData(), quint32(bytes.size()));
+        emit received(bytes);
     } catch (const std::exception &e) {
-        reportReceiveError(QString::fromUtf8(e.what()));
+        emit receiveFailed(QString::fromUtf8(e.what()));
     }
 }
 
 void SerialLink::onLost(const QString &reason)
 {
-    emit activeChanged(false);
-    reportReceiveError(QStringLiteral("Связь с портом %1 потеряна!\r%2").arg(portText(true), reason));
-}
-
-void SerialLink::reportReceiveError(const QString &text)
-{
-    bool raise = true;
-    if (m_onFatal)
-        m_onFatal(this, 1, 0, text, raise);
-    // The receive path never opens a box itself: QSerialPort would not
-    // deliver more bytes while its slot still runs.
-    if (m_dialogs) {
-        Dialogs *d = m_dialogs;
-        QTimer::singleShot(0, this, [d, text] { d->error(text); });
+    if (m_pending) {
+        // Gone before the opening was told: it failed.
+        ++m_opening;
+        m_pending = false;
+        emit openFailed(error(PortError::OpenFailed, reason));
+        return;
     }
+    emit openChanged(false);
+    emit lost(error(PortError::Lost, reason));
 }

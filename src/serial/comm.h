@@ -1,54 +1,55 @@
 #pragma once
-// The serial component: one port with its line parameters, send operations,
-// a swappable receive handler and the fatal-error event. Everything runs on
-// the window thread; the device signals readiness and the component hands
-// every byte waiting at that moment to the receive handler in one call.
+// The serial link: one port with its line parameters, opening and closing,
+// writes, and what came in as signals. Everything runs on the window
+// thread; nothing here waits, and no error leaves it as an exception.
+#include "errors.h"
 #include "linesettings.h"
 #include "portnames.h"
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 class SerialDevice;
-class Dialogs;
+
+// What SerialLink::open() did. Pending: a network server has not answered
+// yet; the link then emits openChanged(true) or openFailed() when it does.
+struct OpenResult
+{
+    enum State { Opened, Failed, Pending };
+    State state = Failed;
+    PortError error; // for Failed
+
+    bool opened() const { return state == Opened; }
+    bool failed() const { return state == Failed; }
+    bool pending() const { return state == Pending; }
+};
 
 class SerialLink : public QObject
 {
     Q_OBJECT
 public:
-    using ReceiveHandler = std::function<void(SerialLink *com, const char *buffer, quint32 received)>;
-    using FatalErrorHandler = std::function<void(SerialLink *sender, quint32 errorCode, quint32 detail,
-                                                 const QString &errorMsg, bool &raiseException)>;
-
     explicit SerialLink(std::unique_ptr<SerialDevice> device, QObject *parent = nullptr);
     ~SerialLink() override;
 
-    quint16 ComPortNo() const { return m_portNo; }
-    // While open: closes, renumbers and reopens (which may raise PortError).
-    void setComPortNo(quint16 n);
+    quint16 portNumber() const { return m_portNo; }
+    // While open or opening: closes, renumbers and opens the new number,
+    // which tells how that went by its signals, a failure by openFailed.
+    void setPortNumber(quint16 n);
 
-    qint32 BaudRate() const { return m_line.baudRate; }
-    void setBaudRate(qint32 v);
-    quint8 ByteSize() const { return m_line.byteSize; }
-    void setByteSize(quint8 v);
-    ::Parity Parity() const { return m_line.parity; }
-    void setParity(::Parity v);
-    ::StopBits StopBits() const { return m_line.stopBits; }
-    void setStopBits(::StopBits v);
-    ::StreamProtocol StreamProtocol() const { return m_line.flow; }
-    void setStreamProtocol(::StreamProtocol v);
     // While the port is open, what the driver has in force, which may fall
     // short of what was set (lineRefused tells); while it is closed, what
     // the next opening will ask for.
     const LineSettings &lineSettings() const { return m_line; }
     void setLineSettings(const LineSettings &s);
 
-    bool Active() const;
-    // true opens the port numbered ComPortNo (nothing if already open). On
-    // failure OnFatalError runs with code 1 and, unless it cleared
-    // raiseException, PortError ends the calling handler.
-    void setActive(bool on);
+    // Not while an opening is pending: nothing goes out before it settles.
+    bool isOpen() const;
+    bool isOpening() const { return m_pending; }
+    // Opens the port numbered portNumber(); an open port answers Opened at
+    // once. Every failure, now or when a pending opening settles, is also
+    // emitted as openFailed.
+    OpenResult open();
+    void close();
 
     // The device name, "COM" + number, and where it lives on this system.
     QString deviceName() const;
@@ -68,46 +69,49 @@ public:
     }
     const PortMap &addedPortMappings() const { return m_addedMappings; }
 
-    // Sends do nothing while the port is closed.
-    void SendByte(char b);
-    void SendString(const QByteArray &s);
-    void SendBlock(const char *data, int count);
-    void PurgeIn();
+    // Does nothing while the port is closed.
+    void write(const QByteArray &bytes);
+    void discardInput();
     // Holds the line in the break condition for ms milliseconds, timed by
     // the event loop. False when the port is closed or its device has no
     // break; a second call while one is held starts the time anew.
     bool holdBreak(int ms);
     bool breakHeld() const { return m_breakEnd.isActive(); }
 
-    void setOnAfterReceive(ReceiveHandler h) { m_onReceive = std::move(h); }
-    void setOnFatalError(FatalErrorHandler h) { m_onFatal = std::move(h); }
-    // Where errors raised while received bytes are handled are shown; the box
-    // is opened after the receive event has returned, never inside it.
-    void setDialogs(Dialogs *d) { m_dialogs = d; }
-
     SerialDevice &device() { return *m_device; }
 
 signals:
-    void activeChanged(bool open);
+    // Every byte waiting at the moment, in one call.
+    void received(QByteArrayView bytes);
+    // A receiver raised an error; its text. The port stays open.
+    void receiveFailed(const QString &text);
+    void openChanged(bool open);
+    void openFailed(const PortError &error);
+    // The open port went away; openChanged(false) came just before.
+    void lost(const PortError &error);
     // The driver refused some of the line values set or opened with; the
     // text names the port, what was refused and what is in force instead.
     void lineRefused(const QString &text);
 
 private:
     // Takes over what the open device has in force and tells what it refused.
-    void takeLineInForce(const LineSettings &asked);
+    void takeLineInForce();
     void onReadyRead();
     void onLost(const QString &reason);
-    void reportReceiveError(const QString &text);
+    void onDeviceOpened();
+    void onDeviceOpenFailed(const QString &reason);
+    PortError error(PortError::Kind kind, const QString &reason) const;
     void endBreak();
 
     std::unique_ptr<SerialDevice> m_device;
     quint16 m_portNo = 2;
     LineSettings m_line;
+    LineSettings m_asked; // what the last opening or change asked for
+    bool m_pending = false;
+    // Counts the openings: a settling that comes after a newer opening or a
+    // close belongs to none.
+    quint64 m_opening = 0;
     PortMap m_portMap;
     PortMap m_addedMappings;
-    ReceiveHandler m_onReceive;
-    FatalErrorHandler m_onFatal;
-    Dialogs *m_dialogs = nullptr;
     QTimer m_breakEnd;
 };

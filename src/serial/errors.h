@@ -1,9 +1,24 @@
 #pragma once
-#include "system/ostrelkerror.h"
+#include <QString>
 
-// Raised by the serial component when a port cannot be opened.
-class PortError : public OstrelkError
+// Why a port is not open: it would not open, or it went away while open.
+// The texts the operator sees are made from it by portErrorText alone.
+struct PortError
 {
-public:
-    using OstrelkError::OstrelkError;
+    enum Kind {
+        NoDevice,   // the port number maps to no device
+        OpenFailed, // the system or the server refused the opening
+        Lost,       // the open port went away
+    };
+    Kind kind = OpenFailed;
+    // The port as texts name it, the name quoted: ""COM2" (/dev/ttyS1)".
+    QString port;
+    // The system's or the server's words.
+    QString reason;
+
+    bool operator==(const PortError &) const = default;
 };
+
+// "Device "COM2" (/dev/ttyS1) Open Error !!!\r<reason>", or for a loss
+// "Связь с портом "COM2" (/dev/ttyS1) потеряна!\r<reason>".
+QString portErrorText(const PortError &e);

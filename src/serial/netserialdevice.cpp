@@ -1,82 +1,85 @@
 #include "netserialdevice.h"
-#include "system/wait.h"
-#include <QElapsedTimer>
 
 NetSerialDevice::NetSerialDevice(QObject *parent) : SerialDevice(parent)
 {
+    m_connecting.setSingleShot(true);
+    connect(&m_connecting, &QTimer::timeout, this,
+            [this] { connectFailed(QStringLiteral("no answer within %1 s").arg(ConnectMs / 1000)); });
+    connect(&m_socket, &QTcpSocket::connected, this, &NetSerialDevice::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &NetSerialDevice::onReadyRead);
     connect(&m_socket, &QTcpSocket::disconnected, this, &NetSerialDevice::onDisconnected);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_connecting.isActive()) {
+            connectFailed(m_socket.errorString());
+            return;
+        }
         // A reset connection may say so without a disconnect of its own.
         if (m_open && m_socket.state() != QAbstractSocket::ConnectedState)
             onDisconnected();
     });
 }
 
-bool NetSerialDevice::open(const QString &location, const LineSettings &settings, QString *error)
+DeviceOpening NetSerialDevice::open(const QString &location, const LineSettings &settings)
 {
     if (m_open)
-        return true;
+        return DeviceOpening::opened();
+    if (m_connecting.isActive())
+        return DeviceOpening::pending();
     QString why;
     m_where = NetworkLocation::parse(location, &why);
-    if (m_where.kind == NetworkLocation::None || m_where.port == 0) {
-        if (error)
-            *error = why.isEmpty() ? QStringLiteral("%1 is no network address").arg(location) : why;
-        return false;
-    }
+    if (m_where.kind == NetworkLocation::None || m_where.port == 0)
+        return DeviceOpening::failed(why.isEmpty() ? QStringLiteral("%1 is no network address").arg(location) : why);
     m_rx.clear();
     m_held.clear();
     m_suspended = false;
     m_modemState = -1;
     m_telnet = TelnetComPort();
     m_asked = settings;
-
-    // The connection is made while the event loop runs: the window stays
-    // alive, and a host that does not answer costs ConnectMs at most.
-    QTimer limit;
-    limit.setSingleShot(true);
-    bool timedOut = false;
-    connect(&limit, &QTimer::timeout, this, [&timedOut] { timedOut = true; });
-    limit.start(ConnectMs);
+    // The connection settles later, on the event loop: a host that does not
+    // answer must not hold the window, and costs ConnectMs at most.
+    m_connecting.start(ConnectMs);
+    m_inOpen = true;
     m_socket.connectToHost(m_where.host, m_where.port);
-    waitUntil([&] {
-        const auto state = m_socket.state();
-        return timedOut || state == QAbstractSocket::ConnectedState || state == QAbstractSocket::UnconnectedState;
-    });
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        const QString reason = timedOut ? QStringLiteral("no answer within %1 s").arg(ConnectMs / 1000)
-                                        : m_socket.errorString();
-        m_socket.abort();
-        if (error)
-            *error = QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(reason);
-        return false;
-    }
+    m_inOpen = false;
+    // A refusal on loopback may come inside connectToHost already.
+    if (!m_connecting.isActive() && !m_open)
+        return DeviceOpening::failed(m_failure);
+    if (m_open)
+        return DeviceOpening::opened();
+    return DeviceOpening::pending();
+}
+
+void NetSerialDevice::onConnected()
+{
+    if (!m_connecting.isActive())
+        return;
+    m_connecting.stop();
     // One byte and its echo per round trip: nothing may wait to fill a packet.
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_open = true;
+    // The server's answers tell what its port took, whenever they come;
+    // meanwhile, and if it never answers, what was asked stands.
     if (m_where.kind == NetworkLocation::Rfc2217) {
-        m_telnet.asked(settings);
-        send(TelnetComPort::greeting() + TelnetComPort::setLine(settings));
-        awaitAnswers();
+        m_telnet.asked(m_asked);
+        send(TelnetComPort::greeting() + TelnetComPort::setLine(m_asked));
     }
-    return m_open;
+    if (!m_inOpen)
+        emit opened();
 }
 
-void NetSerialDevice::awaitAnswers()
+void NetSerialDevice::connectFailed(const QString &reason)
 {
-    // The server's answers tell what its port took; a server that says
-    // nothing leaves what was asked as what is assumed.
-    QTimer limit;
-    limit.setSingleShot(true);
-    bool timedOut = false;
-    connect(&limit, &QTimer::timeout, this, [&timedOut] { timedOut = true; });
-    limit.start(AnswerMs);
-    waitUntil([&] { return timedOut || !m_open || m_telnet.unanswered() == 0; });
+    m_connecting.stop();
+    m_socket.abort();
+    m_failure = QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(reason);
+    if (!m_inOpen)
+        emit openFailed(m_failure);
 }
 
 void NetSerialDevice::close()
 {
     m_open = false;
+    m_connecting.stop();
     m_socket.abort();
     m_rx.clear();
     m_held.clear();
@@ -94,7 +97,6 @@ void NetSerialDevice::apply(const LineSettings &settings)
         return;
     m_telnet.asked(settings);
     send(TelnetComPort::setLine(settings));
-    awaitAnswers();
 }
 
 LineSettings NetSerialDevice::lineSettings() const
@@ -166,6 +168,10 @@ void NetSerialDevice::onReadyRead()
     const QByteArray replies = m_telnet.takeReplies();
     if (!replies.isEmpty())
         send(replies);
+    // Told once the server has answered all that was asked, so what is in
+    // force is judged whole and not answer by answer.
+    if (n.lineChanged && m_telnet.unanswered() == 0)
+        emit lineSettled();
     if (!n.modemStates.isEmpty())
         m_modemState = n.modemStates.last();
     if (n.suspend)

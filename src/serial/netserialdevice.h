@@ -13,16 +13,16 @@ class NetSerialDevice : public SerialDevice
 {
     Q_OBJECT
 public:
-    // How long a connection or the server's answers may take; the window
+    // How long a connection may take before the opening fails; the window
     // goes on meanwhile.
     static constexpr int ConnectMs = 3000;
-    static constexpr int AnswerMs = 1000;
 
     explicit NetSerialDevice(QObject *parent = nullptr);
 
-    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    DeviceOpening open(const QString &location, const LineSettings &settings) override;
     void close() override;
     bool isOpen() const override;
+    bool isOpening() const override { return m_connecting.isActive(); }
     void apply(const LineSettings &settings) override;
     LineSettings lineSettings() const override;
     bool setBreak(bool on) override;
@@ -35,11 +35,14 @@ public:
 
 private:
     void onReadyRead();
+    void onConnected();
     void onDisconnected();
+    void connectFailed(const QString &reason);
     void send(const QByteArray &wire);
-    void awaitAnswers();
 
     QTcpSocket m_socket;
+    // Runs while a connection is under way; its end is the opening's limit.
+    QTimer m_connecting;
     NetworkLocation m_where;
     TelnetComPort m_telnet;
     LineSettings m_asked;
@@ -47,5 +50,8 @@ private:
     QByteArray m_held; // data the server asked us to hold back
     bool m_suspended = false;
     bool m_open = false;
+    // Inside open(): what settles there is its result, not a signal.
+    bool m_inOpen = false;
+    QString m_failure;
     int m_modemState = -1;
 };

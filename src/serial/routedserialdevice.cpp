@@ -24,20 +24,34 @@ SerialDevice &RoutedSerialDevice::take(std::unique_ptr<SerialDevice> &slot, Seri
             if (d == m_in)
                 emit lost(reason);
         });
+        connect(slot.get(), &SerialDevice::opened, this, [this, d = slot.get()] {
+            if (d == m_in)
+                emit opened();
+        });
+        connect(slot.get(), &SerialDevice::openFailed, this, [this, d = slot.get()](const QString &reason) {
+            if (d == m_in)
+                emit openFailed(reason);
+        });
+        connect(slot.get(), &SerialDevice::lineSettled, this, [this, d = slot.get()] {
+            if (d == m_in)
+                emit lineSettled();
+        });
     }
     return *slot;
 }
 
-bool RoutedSerialDevice::open(const QString &location, const LineSettings &settings, QString *error)
+DeviceOpening RoutedSerialDevice::open(const QString &location, const LineSettings &settings)
 {
     if (isOpen())
-        return true;
+        return DeviceOpening::opened();
+    if (isOpening())
+        return DeviceOpening::pending();
     m_asked = settings;
     if (NetworkLocation::parse(location).kind != NetworkLocation::None)
         m_in = &take(m_network, [] () -> SerialDevice * { return new NetSerialDevice; });
     else
         m_in = &take(m_local, [] () -> SerialDevice * { return new LocalSerialDevice; });
-    return m_in->open(location, settings, error);
+    return m_in->open(location, settings);
 }
 
 void RoutedSerialDevice::close()
@@ -49,6 +63,11 @@ void RoutedSerialDevice::close()
 bool RoutedSerialDevice::isOpen() const
 {
     return m_in && m_in->isOpen();
+}
+
+bool RoutedSerialDevice::isOpening() const
+{
+    return m_in && m_in->isOpening();
 }
 
 void RoutedSerialDevice::apply(const LineSettings &settings)

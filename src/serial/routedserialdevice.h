@@ -12,9 +12,10 @@ public:
     explicit RoutedSerialDevice(QObject *parent = nullptr);
     ~RoutedSerialDevice() override;
 
-    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    DeviceOpening open(const QString &location, const LineSettings &settings) override;
     void close() override;
     bool isOpen() const override;
+    bool isOpening() const override;
     void apply(const LineSettings &settings) override;
     LineSettings lineSettings() const override;
     bool setBreak(bool on) override;

@@ -11,19 +11,18 @@ QtSerialDevice::QtSerialDevice(QObject *parent) : SerialDevice(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialDevice::onError);
 }
 
-bool QtSerialDevice::open(const QString &location, const LineSettings &settings, QString *error)
+DeviceOpening QtSerialDevice::open(const QString &location, const LineSettings &settings)
 {
     if (m_port.isOpen())
-        return true;
+        return DeviceOpening::opened();
     m_port.setPortName(location);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = m_port.errorString();
+        const QString why = m_port.errorString();
         m_port.clearError();
-        return false;
+        return DeviceOpening::failed(why);
     }
     apply(settings);
-    return true;
+    return DeviceOpening::opened();
 }
 
 void QtSerialDevice::close()

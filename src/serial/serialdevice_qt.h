@@ -9,7 +9,7 @@ class QtSerialDevice : public SerialDevice
 public:
     explicit QtSerialDevice(QObject *parent = nullptr);
 
-    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    DeviceOpening open(const QString &location, const LineSettings &settings) override;
     void close() override;
     bool isOpen() const override;
     void apply(const LineSettings &settings) override;

@@ -93,21 +93,18 @@ WinSerialDevice::~WinSerialDevice()
     CloseHandle(m_writeOv.hEvent);
 }
 
-bool WinSerialDevice::open(const QString &location, const LineSettings &settings, QString *error)
+DeviceOpening WinSerialDevice::open(const QString &location, const LineSettings &settings)
 {
     if (isOpen())
-        return true;
+        return DeviceOpening::opened();
     // COM10 and above open only by their name in the device namespace.
     QString name = location;
     if (!name.startsWith(QLatin1String("\\\\.\\")))
         name.prepend(QLatin1String("\\\\.\\"));
     m_handle = CreateFileW(reinterpret_cast<const wchar_t *>(name.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (m_handle == INVALID_HANDLE_VALUE) {
-        if (error)
-            *error = systemText(GetLastError());
-        return false;
-    }
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return DeviceOpening::failed(systemText(GetLastError()));
     // A read takes what has come and returns at once; the wait for a byte is
     // the "byte received" event. The echo of a typed byte ends the wait at
     // once. (The timeouts that make a read itself wait for its first byte
@@ -123,7 +120,10 @@ bool WinSerialDevice::open(const QString &location, const LineSettings &settings
     m_readDone.setEnabled(true);
     m_writeDone.setEnabled(true);
     startWait();
-    return isOpen();
+    // The first wait on the line may have failed and closed it again.
+    if (!isOpen())
+        return DeviceOpening::failed(systemText(GetLastError()));
+    return DeviceOpening::opened();
 }
 
 void WinSerialDevice::close()

@@ -15,7 +15,7 @@ public:
     explicit WinSerialDevice(QObject *parent = nullptr);
     ~WinSerialDevice() override;
 
-    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    DeviceOpening open(const QString &location, const LineSettings &settings) override;
     void close() override;
     bool isOpen() const override;
     void apply(const LineSettings &settings) override;

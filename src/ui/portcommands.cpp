@@ -9,6 +9,7 @@
 #include "controller/statusline.h"
 #include "terminal/terminalsettings.h"
 #include <QRegularExpression>
+#include <QTimer>
 
 PortCommands::PortCommands(TerminalSettings &settings, SerialLink &comm, Dialogs &dialogs, OpenDialog &openDialog,
                            StatusLine &status, WindowLook &look, QWidget *dialogParent,
@@ -20,16 +21,21 @@ PortCommands::PortCommands(TerminalSettings &settings, SerialLink &comm, Dialogs
     // in force, and the operator is told so.
     m_refusals = QObject::connect(&m_comm, &SerialLink::lineRefused,
                                   [this](const QString &text) { m_status.setStatus(text); });
-    // The component has reported the loss by the time this runs (it was
-    // connected first); what is left is to wait for the port to come back.
-    m_losses = QObject::connect(&m_comm.device(), &SerialDevice::lost, m_reconnect.get(),
-                                [this] { m_reconnect->portLost(); });
+    m_failures = QObject::connect(&m_comm, &SerialLink::openFailed,
+                                  [this](const PortError &e) { onOpenFailed(e); });
+    m_losses = QObject::connect(&m_comm, &SerialLink::lost, [this](const PortError &e) { onLost(e); });
+    m_receiveFailures = QObject::connect(&m_comm, &SerialLink::receiveFailed, [this](const QString &text) {
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+        showLater(text);
+    });
 }
 
 PortCommands::~PortCommands()
 {
     QObject::disconnect(m_refusals);
+    QObject::disconnect(m_failures);
     QObject::disconnect(m_losses);
+    QObject::disconnect(m_receiveFailures);
 }
 
 void PortCommands::windowClosing()
@@ -40,7 +46,7 @@ void PortCommands::windowClosing()
 PortNumberDialog *PortCommands::commNom()
 {
     if (!m_commNom)
-        m_commNom = std::make_unique<PortNumberDialog>(m_comm, m_dialogs, m_status, m_look, m_presentPorts,
+        m_commNom = std::make_unique<PortNumberDialog>(m_comm, m_status, m_look, m_presentPorts,
                                                 m_portFacts, m_dialogParent);
     return m_commNom.get();
 }
@@ -75,7 +81,7 @@ void PortCommands::chooseLineParameters()
 
 void PortCommands::sendBreakSignal()
 {
-    if (!m_comm.Active()) {
+    if (!m_comm.isOpen()) {
         m_status.setStatus(QStringLiteral("Com порт не открыт"));
         return;
     }
@@ -107,20 +113,38 @@ void PortCommands::chooseProgramFolder()
     m_openDialog.InitialDir = m_settings.programFolder;
 }
 
-void PortCommands::onPortFatalError(SerialLink *, quint32, quint32, const QString &errorMsg, bool &raiseException)
+void PortCommands::showNotOpen(const PortError &e)
+{
+    // A network server is named with the reason in the status bar too: a
+    // host that does not answer is no device path the operator could check.
+    if (NetworkLocation::parse(m_comm.devicePath()).kind != NetworkLocation::None)
+        m_status.setStatus(QStringLiteral("Com порт не открыт: ") + e.reason);
+    else
+        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+}
+
+void PortCommands::onOpenFailed(const PortError &e)
 {
     // A lost port that is not back yet: the loss was reported once.
     if (m_reconnect->attempting()) {
-        raiseException = false;
+        m_reconnect->attemptFailed();
         return;
     }
-    // The component itself goes on to report the error text. A network
-    // server is named with the reason in the status bar too: a host that
-    // does not answer is no device path the operator could check.
-    const QString location = m_comm.devicePath();
-    const qsizetype reason = errorMsg.indexOf(QLatin1Char('\r'));
-    if (NetworkLocation::parse(location).kind != NetworkLocation::None && reason >= 0)
-        m_status.setStatus(QStringLiteral("Com порт не открыт: ") + errorMsg.mid(reason + 1));
-    else
-        m_status.setStatus(QStringLiteral("Com порт не открыт"));
+    showNotOpen(e);
+    m_dialogs.error(portErrorText(e));
+}
+
+void PortCommands::onLost(const PortError &e)
+{
+    showNotOpen(e);
+    showLater(portErrorText(e));
+    m_reconnect->portLost();
+}
+
+void PortCommands::showLater(const QString &text)
+{
+    // The box opens after the receive event has returned, never inside it:
+    // QSerialPort would not deliver more bytes while its slot still runs.
+    Dialogs *d = &m_dialogs;
+    QTimer::singleShot(0, m_reconnect.get(), [d, text] { d->error(text); });
 }

@@ -15,6 +15,7 @@ class StatusLine;
 class WindowLook;
 class QWidget;
 class PortReconnect;
+struct PortError;
 
 class PortCommands
 {
@@ -36,9 +37,6 @@ public:
     void chooseProgramFolder();
     // "Сигнал BREAK": holds the break condition for kBreakMs.
     void sendBreakSignal();
-    // The serial component's fatal-error event.
-    void onPortFatalError(SerialLink *sender, quint32 errorCode, quint32 detail, const QString &errorMsg,
-                        bool &raiseException);
     // What the port dialog says of each adapter; the system's by default.
     void setPortFacts(PortFactsSource facts) { m_portFacts = std::move(facts); }
     // Waits for a lost port to come back and opens it again.
@@ -47,6 +45,13 @@ public:
     void windowClosing();
 
 private:
+    // Every opening that fails, whoever asked for it, and every loss are
+    // told here: in the status bar and in the error box.
+    void onOpenFailed(const PortError &e);
+    void onLost(const PortError &e);
+    void showNotOpen(const PortError &e);
+    void showLater(const QString &text);
+
     TerminalSettings &m_settings;
     SerialLink &m_comm;
     Dialogs &m_dialogs;
@@ -58,7 +63,9 @@ private:
     PresentPortsSource m_presentPorts;
     PortFactsSource m_portFacts = systemPortFacts;
     QMetaObject::Connection m_refusals;
+    QMetaObject::Connection m_failures;
     QMetaObject::Connection m_losses;
+    QMetaObject::Connection m_receiveFailures;
     std::unique_ptr<PortReconnect> m_reconnect;
 };
 

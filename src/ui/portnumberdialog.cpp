@@ -1,6 +1,5 @@
 #include "portnumberdialog.h"
 #include "serial/comm.h"
-#include "system/dialogs.h"
 #include "controller/statusline.h"
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The caption's red, dark enough to read on a light dialog and light
@@ -26,7 +26,7 @@ QFont dialogFont(int pixelSize)
 }
 } // namespace
 
-PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
+PortNumberDialog::PortNumberDialog(SerialLink &comm, StatusLine &status, WindowLook &look,
                      PresentPortsSource presentPorts, PortFactsSource portFacts, QWidget *parent)
     : QDialog(parent), m_comm(comm), m_status(status), m_look(look), m_presentPorts(std::move(presentPorts)),
       m_portFacts(std::move(portFacts))
@@ -82,18 +82,21 @@ PortNumberDialog::PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLin
     refresh();
     resize(minimumSizeHint());
 
-    connect(&m_comm, &SerialLink::activeChanged, this, &PortNumberDialog::showLine);
+    connect(&m_comm, &SerialLink::openChanged, this, [this](bool open) {
+        showLine();
+        if (open && std::exchange(m_nameWhenOpen, false))
+            nameOpenPort();
+    });
+    connect(&m_comm, &SerialLink::openFailed, this, [this] { m_nameWhenOpen = false; });
     connect(&m_comm, &SerialLink::lineRefused, this, &PortNumberDialog::showLine);
     m_rescan.setInterval(RescanMs);
     connect(&m_rescan, &QTimer::timeout, this, &PortNumberDialog::refresh);
 
-    // Every handler runs under the guard: a port that fails to open ends
-    // the handler and its text goes to the error box, the dialog stays.
-    Dialogs *d = &dialogs;
-    connect(portBox, &QComboBox::activated, this,
-            [this, d](int index) { d->guard([&] { retargetToEntry(index); }); });
+    // A port that fails to open is told by the port commands, which hear
+    // every failure; the dialog stays.
+    connect(portBox, &QComboBox::activated, this, &PortNumberDialog::retargetToEntry);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(okButton, &QPushButton::clicked, this, dialogs.guarded([this] { openChosenPort(); }));
+    connect(okButton, &QPushButton::clicked, this, &PortNumberDialog::openChosenPort);
 }
 
 void PortNumberDialog::refresh()
@@ -150,7 +153,7 @@ QList<int> PortNumberDialog::listedPorts() const
 
 void PortNumberDialog::showCurrentPort()
 {
-    portBox->setCurrentIndex(portBox->findData(int(m_comm.ComPortNo())));
+    portBox->setCurrentIndex(portBox->findData(int(m_comm.portNumber())));
     showLine();
 }
 
@@ -175,32 +178,36 @@ void PortNumberDialog::retargetToEntry(int index)
             m_comm.addPortMapping(n, target);
             m_entries[index].unmapped = false;
             m_entries[index].path = target;
-            if (n == m_comm.ComPortNo() && m_comm.Active()) {
+            if (n == m_comm.portNumber() && m_comm.isOpen()) {
                 // The same number now names the link to the same device.
                 showCurrentPort();
                 return;
             }
         }
     }
-    if (n == m_comm.ComPortNo())
+    if (n == m_comm.portNumber())
         return;
     // The number changes even when the new port fails to open, and the box
     // must say which number is in force.
-    try {
-        m_comm.setComPortNo(n);
-    } catch (...) {
-        showCurrentPort();
-        throw;
-    }
+    m_comm.setPortNumber(n);
     showCurrentPort();
 }
 
 void PortNumberDialog::openChosenPort()
 {
-    m_comm.setActive(true);
-    if (m_comm.Active()) {
-        m_status.setStatus(QStringLiteral("Терминал: "));
-        m_look.setWindowCaption(QStringLiteral("Терминал: Comm ") + QString::number(m_comm.ComPortNo()));
-    }
+    const OpenResult result = m_comm.open();
+    // The dialog stays for another choice after a failure.
+    if (result.failed())
+        return;
+    if (result.opened())
+        nameOpenPort();
+    // A network server answers later; the port is named if it opens.
+    m_nameWhenOpen = result.pending();
     accept();
+}
+
+void PortNumberDialog::nameOpenPort()
+{
+    m_status.setStatus(QStringLiteral("Терминал: "));
+    m_look.setWindowCaption(QStringLiteral("Терминал: Comm ") + QString::number(m_comm.portNumber()));
 }

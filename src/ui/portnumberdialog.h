@@ -1,6 +1,6 @@
 #pragma once
 // The port-number dialog: the ports present in a chooser bound to the serial
-// component, the line in force, and "OK", which opens the chosen port and
+// link, the line in force, and "OK", which opens the chosen port and
 // names it in the main window's caption. Created hidden once; closing only
 // hides it, so its selection lasts for the run.
 #include "port/presentports.h"
@@ -11,7 +11,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class SerialLink;
-class Dialogs;
 class StatusLine;
 class WindowLook;
 
@@ -25,20 +24,21 @@ public:
 
     // The ports are asked for here, again by refresh(), and while shown
     // every RescanMs.
-    PortNumberDialog(SerialLink &comm, Dialogs &dialogs, StatusLine &status, WindowLook &look,
+    PortNumberDialog(SerialLink &comm, StatusLine &status, WindowLook &look,
               PresentPortsSource presentPorts, PortFactsSource portFacts, QWidget *parent = nullptr);
 
-    // "OK": opens the port; on success names it in the status bar and the
-    // caption and closes the dialog. A failure to open escapes (PortError)
-    // before any of that.
+    // "OK": opens the port and closes the dialog; once the port is open
+    // (at once, or when a network server answers) names it in the status
+    // bar and the caption. A failure is told by the link's openFailed, and
+    // one known at once leaves the dialog open.
     void openChosenPort();
-    // An entry picked in the box re-targets the component at once; while
-    // the port is open this reopens it, which may fail (PortError). A
+    // An entry picked in the box re-targets the link at once; while the
+    // port is open this reopens it, which may fail (openFailed). A
     // device outside the naming rule is mapped to the number it was offered
     // under, a USB adapter to its /dev/serial/by-id link; the mapping is
     // stored with the settings.
     void retargetToEntry(int index);
-    // Selects the entry of the component's port number, or none.
+    // Selects the entry of the link's port number, or none.
     void showCurrentPort();
     // Takes the list of ports again; the selection stays where it was.
     void refresh();
@@ -50,7 +50,7 @@ public:
     QComboBox *portBox = nullptr;
     QPushButton *cancelButton = nullptr;
     QPushButton *okButton = nullptr;
-    // The line the component has in force, e.g. "Линия: 19200 8N1 RTS/CTS".
+    // The line the link has in force, e.g. "Линия: 19200 8N1 RTS/CTS".
     QLabel *lineLabel = nullptr;
 
 protected:
@@ -60,6 +60,7 @@ protected:
 private:
     void showLine();
     void layOut();
+    void nameOpenPort();
 
     SerialLink &m_comm;
     StatusLine &m_status;
@@ -69,4 +70,5 @@ private:
     QList<PortEntry> m_entries;
     QList<PortFacts> m_facts;
     QTimer m_rescan;
+    bool m_nameWhenOpen = false;
 };

@@ -16,7 +16,7 @@ namespace {
 class NoDevice : public SerialDevice
 {
 public:
-    bool open(const QString &, const LineSettings &, QString *) override { return true; }
+    DeviceOpening open(const QString &, const LineSettings &) override { return DeviceOpening::opened(); }
     void close() override {}
     bool isOpen() const override { return true; }
     void apply(const LineSettings &) override {}
@@ -32,6 +32,7 @@ class NoStatus : public StatusLine
 public:
     void setStatus(const QString &) override {}
     QString status() const override { return {}; }
+    QString composedStatus() const override { return {}; }
 };
 
 // As the controller sent it: each block ends where the controller waited

@@ -7,18 +7,15 @@ FakeController::FakeController(QObject *parent) : SerialDevice(parent)
     connect(&m_timer, &QTimer::timeout, this, &FakeController::pump);
 }
 
-bool FakeController::open(const QString &location, const LineSettings &settings, QString *error)
+DeviceOpening FakeController::open(const QString &location, const LineSettings &settings)
 {
     openedLocation = location;
-    if (failOpen) {
-        if (error)
-            *error = openError;
-        return false;
-    }
+    if (failOpen)
+        return DeviceOpening::failed(openError);
     m_open = true;
     ++openCount;
     take(settings);
-    return true;
+    return DeviceOpening::opened();
 }
 
 void FakeController::apply(const LineSettings &settings)

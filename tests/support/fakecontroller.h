@@ -15,7 +15,7 @@ class FakeController : public SerialDevice
 public:
     explicit FakeController(QObject *parent = nullptr);
 
-    bool open(const QString &location, const LineSettings &settings, QString *error) override;
+    DeviceOpening open(const QString &location, const LineSettings &settings) override;
     void close() override;
     bool isOpen() const override { return m_open; }
     void apply(const LineSettings &settings) override;

@@ -41,7 +41,7 @@ FaultCell::FaultCell(const QString &fault, Network network) : m_fault(fault)
     m_rig = std::make_unique<Rig>(Rig::Options{.realPortPath = port});
     m_rig->w().receivePath().setCapacity(100);
     m_port = m_rig->session().portText();
-    if (!m_rig->ctx().port.Active()) {
+    if (!m_rig->ctx().port.isOpen()) {
         m_error = QStringLiteral("the port did not open");
         m_rig.reset();
     }

@@ -62,6 +62,10 @@ void Rig::activate()
     // would get is sent instead.
     if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
         activateAgain();
+    // The first activation opens the port; a network server answers later.
+    // Bounded well past the connection's own limit.
+    if (!QTest::qWaitFor([this] { return !m_ctx->port.isOpening(); }, 10000))
+        qWarning("the port's opening did not settle");
 }
 
 void Rig::activateAgain()

@@ -37,7 +37,7 @@ void TestWineCom2::commandAnsweredAndProgramUploaded()
     if (transcript.isEmpty())
         QSKIP("needs the simulator on COM2, as ./test.sh --windows sets it up");
     Rig rig(Rig::Options{.realPortPath = QStringLiteral("COM2")});
-    QVERIFY(rig.ctx().port.Active());
+    QVERIFY(rig.ctx().port.isOpen());
     QCOMPARE(rig.ctx().port.deviceName(), QStringLiteral("COM2"));
 
     rig.enter(QStringLiteral("print 6*7"));
