@@ -53,7 +53,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
 
     Dialogs &d = m_ctx.dialogs;
     m_views = std::make_unique<Views>(m_ui);
-    m_session = std::make_unique<ControllerSession>(m_ctx.port, *m_views);
+    m_session = std::make_unique<ControllerSession>(m_ctx.port);
     m_receive = std::make_unique<ReceivePath>(*m_session, *m_ui.screen);
     m_uploader = std::make_unique<Uploader>(*m_session, *m_views, *m_views);
     m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.openDialog, *m_views,

@@ -182,14 +182,16 @@ void Views::clearScreen()
     m_ui.screen->clear();
 }
 
-QString Views::screenTopLine() const
+qint64 Views::nextScreenLine() const
 {
-    return m_ui.screen->line(0);
+    return m_ui.screen->scrollBack().end();
 }
 
-void Views::removeScreenTopLine()
+void Views::removeScreenLine(qint64 line)
 {
-    m_ui.screen->removeFirst();
+    const ScrollBack &kept = m_ui.screen->scrollBack();
+    if (!kept.isEmpty() && kept.first() == line)
+        m_ui.screen->removeFirst();
 }
 
 ScrollBack Views::screenSnapshot() const

@@ -60,8 +60,8 @@ public:
 
     // ScreenLines
     void clearScreen() override;
-    QString screenTopLine() const override;
-    void removeScreenTopLine() override;
+    qint64 nextScreenLine() const override;
+    void removeScreenLine(qint64 line) override;
     ScrollBack screenSnapshot() const override;
     void restoreScreen(const ScrollBack &kept) override;
     // SessionLogLook: a label of its own at the right of the status bar, so

@@ -58,7 +58,7 @@ bool UploadSources::refuseWhileBusy()
     // handler; a line send waiting for its echo would lose its bytes to it.
     if (!m_session.busy())
         return false;
-    m_status.setStatus(m_session.refusalText());
+    m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Upload));
     return true;
 }
 
