@@ -270,7 +270,7 @@ QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArra
 
     m_reply.clear();
     m_promptScanner.reset();
-    if (!options.waitForPrompt) {
+    if (!options.awaitPrompt) {
         // The timer rings after the answer's last byte and shows an
         // unfinished last line; the command does not wait for it.
         m_quiet = false;

@@ -69,7 +69,7 @@ public:
         bool endWithCr = true;
         // After the CR, wait for the prompt; otherwise the CR goes out and
         // the reply timer rings after the answer's last byte.
-        bool waitForPrompt = false;
+        bool awaitPrompt = false;
         // An echo other than the line ends the exchange before its CR.
         bool stopAtWrongEcho = false;
         // The echo and the answer go to the screen, and the line to the

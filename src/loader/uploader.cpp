@@ -205,7 +205,7 @@ QCoro::Task<bool> Uploader::sendLine(const ControllerSession::Token &token, cons
     // session itself.
     const auto reply = co_await m_session.typeLine(token, line,
                                           {.endWithCr = !bareRun,
-                                           .waitForPrompt = true,
+                                           .awaitPrompt = true,
                                            .stopAtWrongEcho = true,
                                            .showOnScreen = false});
     if (!reply.ok()) {

@@ -308,7 +308,7 @@ QCoro::Task<> VariableBrowser::refreshValues()
         // that came back otherwise is told in the status bar, as its answer
         // may be another's.
         const auto reply = co_await m_session.typeLine(token, varformat::request(sent, format),
-                                                       {.waitForPrompt = true});
+                                                       {.awaitPrompt = true});
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())
             co_return;

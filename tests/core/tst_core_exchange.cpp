@@ -111,7 +111,7 @@ void TestCoreExchange::lineGoesInLockStepAndReturnsItsAnswer()
     };
     const auto token = b.session.take(ControllerSession::Holder::Command);
     QVERIFY(token);
-    const auto reply = QCoro::waitFor(b.session.typeLine(token, "PRINT 6*7", {.waitForPrompt = true}));
+    const auto reply = QCoro::waitFor(b.session.typeLine(token, "PRINT 6*7", {.awaitPrompt = true}));
     QVERIFY(reply.ok());
     QVERIFY(reply.echoMatches);
     QVERIFY(reply.promptCame);
@@ -142,7 +142,7 @@ void TestCoreExchange::silentControllerEndsTheLineAndDropsWhatWasTyped()
     const auto token = b.session.take(ControllerSession::Holder::Command);
     QElapsedTimer clock;
     clock.start();
-    const auto reply = QCoro::waitFor(b.session.typeLine(token, "PRINT 1", {.waitForPrompt = true}));
+    const auto reply = QCoro::waitFor(b.session.typeLine(token, "PRINT 1", {.awaitPrompt = true}));
     QCOMPARE(reply.end, ControllerSession::End::NoAnswer);
     QVERIFY(reply.halfTyped);
     QCOMPARE(b.fake->sent, sent);
@@ -225,7 +225,7 @@ void TestCoreExchange::variableReadTakesTheValueFromItsOwnReply()
     b.fake->replies["phb x"] = {"1F"};
     const auto token = b.session.take(ControllerSession::Holder::Refresh);
     const QByteArray request = varformat::request("x", varformat::VarFormat::Hex);
-    const auto reply = QCoro::waitFor(b.session.typeLine(token, request, {.waitForPrompt = true}));
+    const auto reply = QCoro::waitFor(b.session.typeLine(token, request, {.awaitPrompt = true}));
     QCOMPARE(varformat::entryAfter("x", varformat::VarFormat::Hex, reply), QByteArray("x= 01Fh"));
     // A box-drawing value stays in the controller's code page.
     QCOMPARE(varformat::valueIn("\r\n\xB3\xC4\r\n\r\n>"), std::optional<QByteArray>("\xB3\xC4"));
@@ -236,7 +236,7 @@ void TestCoreExchange::shutdownFinishesTheWaitingExchangeAtOnce()
     Bench b;
     b.fake->echo = false;
     const auto token = b.session.take(ControllerSession::Holder::Command);
-    auto task = b.session.typeLine(token, "PRINT 1", {.waitForPrompt = true});
+    auto task = b.session.typeLine(token, "PRINT 1", {.awaitPrompt = true});
     QVERIFY(!task.isReady());
     b.session.shutdown();
     // Finished before shutdown() returned: no event is needed to end it.
