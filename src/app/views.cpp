@@ -47,12 +47,14 @@ void Views::showSessionLog(const QString &path)
 
 void Views::setStatus(const QString &text)
 {
+    m_status = text;
     m_ui.statusBar->setSimpleText(text);
 }
 
 QString Views::status() const
 {
-    return m_ui.statusBar->SimpleText();
+    // What the window last said, kept here: the bar is only its picture.
+    return m_status;
 }
 
 void Views::setCaptions(const QString &screenCaption, const QString &commandCaption)

@@ -94,6 +94,7 @@ private:
     void focusCommandLine();
 
     Controls m_ui;
+    QString m_status;
     // The upload look is on; whether an upload runs is the session's to say.
     bool m_busy = false;
     // The gauge moves at most this often; each move repaints it.
