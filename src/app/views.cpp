@@ -41,8 +41,7 @@ void Views::showSessionLog(const QString &path)
     m_logLabel->setText(QStringLiteral("Журнал: %1").arg(QFileInfo(path).fileName()));
     m_logLabel->setToolTip(path);
     m_logLabel->setVisible(!path.isEmpty());
-    if (auto *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("pmLog")))
-        item->setChecked(!path.isEmpty());
+    m_ui.items.log->setChecked(!path.isEmpty());
 }
 
 void Views::setStatus(const QString &text)
@@ -374,7 +373,7 @@ int Views::selectedQuickRow() const
 void Views::showQuickItems(const QStringList &captions)
 {
     for (int n = 0; n < 10; ++n) {
-        QAction *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("QC%1").arg(n));
+        QAction *item = m_ui.items.quickCalls[n];
         if (n < captions.size())
             item->setText(captions[n]);
         item->setVisible(n < captions.size());
