@@ -115,7 +115,19 @@ struct Start
 {
     double ms = 0;     // to the window mapped
     double portMs = 0; // to the port open; 0 when it was not
+    long rssKb = 0;    // resident memory once it has settled, idle
 };
+
+long residentKb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
 
 // The terminal's lock, left behind by every start the benchmark kills.
 QString g_lock;
@@ -144,6 +156,9 @@ Start startOnce(MapWatch &watch, const QString &program, const QString &device,
             }
             usleep(200);
         }
+        // Idle, as a window waits for its operator.
+        usleep(500 * 1000);
+        s.rssKb = residentKb(pid);
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -200,7 +215,7 @@ int main(int argc, char **argv)
     startOnce(watch, floor, {}, "text");
     startOnce(watch, terminal, sim.device());
 
-    QList<double> floorMs, textMs, terminalMs, portMs, ratio, textRatio;
+    QList<double> floorMs, textMs, terminalMs, portMs, ratio, textRatio, textKb, terminalKb;
     for (int r = 0; r < rounds; ++r) {
         const Start f = startOnce(watch, floor, {});
         const Start x = startOnce(watch, floor, {}, "text");
@@ -218,6 +233,8 @@ int main(int argc, char **argv)
         terminalMs << t.ms;
         portMs << t.portMs;
         ratio << t.ms / f.ms;
+        textKb << x.rssKb;
+        terminalKb << t.rssKb;
         textRatio << t.ms / x.ms;
         std::printf("  round %d: empty window %6.1f ms, with text %6.1f ms, terminal %6.1f ms"
                     " (port open at %6.1f ms), ratio %.3f (to the window with text %.3f)\n",
@@ -233,5 +250,9 @@ int main(int argc, char **argv)
     std::printf("  median ratio                   %7.3f   (terminal / empty window)\n", median(ratio));
     std::printf("  median ratio to the text floor %7.3f   (terminal / window with a text)\n",
                 median(textRatio));
+    std::printf("resident memory, idle after start:\n");
+    std::printf("  median Qt window with a text   %7.1f MB\n", median(textKb) / 1024);
+    std::printf("  median terminal                %7.1f MB   (%.3f the window with a text)\n",
+                median(terminalKb) / 1024, median(terminalKb) / std::max(1.0, median(textKb)));
     return 0;
 }

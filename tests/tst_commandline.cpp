@@ -134,7 +134,7 @@ void TestCommandLine::silentControllerStopsAfterFirstByte()
     Rig rig;
     rig.fake().echo = false;
     rig.fake().answer = false;
-    QCOMPARE(rig.typeLine("list", {.waitForPrompt = true})->end, ControllerSession::End::NoAnswer);
+    QCOMPARE(rig.typeLine("list", {.awaitPrompt = true})->end, ControllerSession::End::NoAnswer);
     // The half line is dropped: one stop byte follows.
     QCOMPARE(rig.fake().sent, QByteArray("l\x03"));
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
@@ -173,7 +173,7 @@ void TestCommandLine::echoCheck()
     Rig rig;
     rig.fake().garble = garble;
     // A wrong echo is reported; unless asked to stop there, the CR still goes.
-    const auto reply = rig.typeLine("list", {.waitForPrompt = true});
+    const auto reply = rig.typeLine("list", {.awaitPrompt = true});
     QCOMPARE(reply->echoMatches, status.isEmpty());
     QVERIFY(reply->promptCame);
     QCOMPARE(rig.fake().sent, QByteArray("list\r"));
@@ -184,11 +184,11 @@ void TestCommandLine::promptWaitTakesAPromptInTwoBlocks()
 {
     Rig rig;
     rig.fake().splitPrompt = true;
-    QVERIFY(rig.typeLine("print 1", {.waitForPrompt = true})->promptCame);
+    QVERIFY(rig.typeLine("print 1", {.awaitPrompt = true})->promptCame);
     QCOMPARE(rig.screen().last(), QStringLiteral(">"));
     // Without its mark the prompt wait still fails.
     rig.fake().answer = false;
-    QVERIFY(!rig.typeLine("print 1", {.waitForPrompt = true})->promptCame);
+    QVERIFY(!rig.typeLine("print 1", {.awaitPrompt = true})->promptCame);
     QCOMPARE(rig.status(), QStringLiteral("Контроллер не ответил"));
 }
 
@@ -204,7 +204,7 @@ void TestCommandLine::commandInsideAWaitIsRefused()
         statusSeen = rig.status();
         rig.w().findChild<QToolButton *>(QStringLiteral("spStop"))->click(); // does not wait: goes out
     });
-    QVERIFY(!rig.typeLine("x", {.waitForPrompt = true})->ok());
+    QVERIFY(!rig.typeLine("x", {.awaitPrompt = true})->ok());
     QVERIFY(pressed);
     QCOMPARE(statusSeen, kBusyText);
     QCOMPARE(rig.fake().sent, QByteArray("x\r\x03"));

@@ -94,7 +94,7 @@ void TestE2eViewer::longProgramListedSavedAndUploadedAgain()
     QCOMPARE(rig.screen().last(), QStringLiteral(">"));
     QVERIFY(rig.screen().at(rig.screen().size() - 3).startsWith(QStringLiteral("3000 PRINT ")));
 
-    QVERIFY(rig.typeLine("new", {.waitForPrompt = true})->ok());
+    QVERIFY(rig.typeLine("new", {.awaitPrompt = true})->ok());
     listInto(rig, rig.path("empty.bas"));
     QCOMPARE(readFile(rig.path("empty.bas")), QByteArray());
 

@@ -260,7 +260,7 @@ void TestListing::refusedDuringAnotherExchange()
         during = rig.status();
         screenDuring = rig.screen();
     });
-    QVERIFY(!rig.typeLine("x", {.waitForPrompt = true})->ok());
+    QVERIFY(!rig.typeLine("x", {.awaitPrompt = true})->ok());
     QCOMPARE(during, kBusyText);
     QCOMPARE(screenDuring, before);
     QVERIFY(rig.dialogs.saveRequests.isEmpty());

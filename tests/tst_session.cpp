@@ -114,7 +114,7 @@ void TestSession::oneExchangeAtATime()
         }
         rig.fake().react(b);
     };
-    QVERIFY(rig.typeLine("print 1", {.waitForPrompt = true})->ok());
+    QVERIFY(rig.typeLine("print 1", {.awaitPrompt = true})->ok());
     QVERIFY(!uploadResult);
     QVERIFY(!commandResult);
     QCOMPARE(statusOfUpload, kBusyText);

@@ -1,4 +1,5 @@
 #include "appcontext.h"
+#include "endrequest.h"
 #include "startfiles.h"
 #include "startoptions.h"
 #include "terminalwindow.h"
@@ -73,14 +74,11 @@ int main(int argc, char *argv[])
     TerminalWindow FTerminal(ctx);
     dialogs.setParent(&FTerminal);
     setProgramIcon(FTerminal);
-    // A modal box may be up, with an event loop of its own that would keep
-    // the program alive after the window is gone: all of them end.
+    // A box or a question may be up, with an event loop of its own that
+    // would keep the program alive after the window is gone: all of them end.
     TerminationRequests ends;
-    QObject::connect(&ends, &TerminationRequests::requested, &FTerminal, [&FTerminal] {
-        // What could not be written has been told on stderr; the exit code
-        // tells it too.
-        QCoreApplication::exit(FTerminal.endSession() ? 0 : 1);
-    });
+    QObject::connect(&ends, &TerminationRequests::requested, &FTerminal,
+                     [&FTerminal] { endOnRequest(FTerminal); });
     // Later starts hand their files to this copy.
     HandoverServer handover;
     acceptHandovers(handover, FTerminal);

@@ -74,9 +74,8 @@ void ScreenTools::applySettings()
     m_ui.screen->setScrollBackLimit(m_settings.screenLines);
     m_ui.screen->setShowTimes(m_settings.screenTimes);
     m_ui.screen->setHexView(m_settings.screenHex);
-    for (auto [name, on] : {std::pair{"pmScreenTimes", m_settings.screenTimes}, std::pair{"pmScreenHex", m_settings.screenHex}})
-        if (QAction *a = m_ui.terminalMenu->findChild<QAction *>(QString::fromLatin1(name)))
-            a->setChecked(on);
+    m_ui.items.screenTimes->setChecked(m_settings.screenTimes);
+    m_ui.items.screenHex->setChecked(m_settings.screenHex);
 }
 
 void ScreenTools::copy()

@@ -52,7 +52,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
 
     Dialogs &d = m_ctx.dialogs;
     m_views = std::make_unique<Views>(m_ui);
-    m_session = std::make_unique<ControllerSession>(m_ctx.port, *m_views);
+    m_session = std::make_unique<ControllerSession>(m_ctx.port);
     m_receive = std::make_unique<ReceivePath>(*m_session, *m_ui.screen);
     m_uploader = std::make_unique<Uploader>(*m_session, *m_views, *m_views);
     m_sources = std::make_unique<UploadSources>(*m_session, *m_uploader, d, m_ctx.openDialog, *m_views,
@@ -91,7 +91,7 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
         [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
         // As the menu's items: off at the bounds and while the menu is locked.
         [this](int step) {
-            if (QAction *a = menuItem(QString::fromLatin1(step > 0 ? "pmZoomIn" : "pmZoomOut")); a->isEnabled())
+            if (QAction *a = step > 0 ? m_ui.items.zoomIn : m_ui.items.zoomOut; a->isEnabled())
                 a->trigger();
         },
     });
@@ -154,61 +154,62 @@ void TerminalWindow::wire()
     connect(m_ui.uploadButton, &QToolButton::clicked, this,
             d.guarded([this] { m_sources->uploadFromOpenDialog(); }));
 
-    auto onItem = [this, &d](const char *name, std::function<void()> f) {
-        connect(menuItem(QString::fromLatin1(name)), &QAction::triggered, this, d.guarded(std::move(f)));
+    const MenuItems &mi = m_ui.items;
+    auto onItem = [this, &d](QAction *item, std::function<void()> f) {
+        connect(item, &QAction::triggered, this, d.guarded(std::move(f)));
     };
-    onItem("pmCommNom", [this] { m_port->choosePortNumber(); });
-    onItem("pmCommParam", [this] { m_port->chooseLineParameters(); });
-    onItem("pmSetDir", [this] { m_port->chooseProgramFolder(); });
-    onItem("pmBreak", [this] { m_port->sendBreakSignal(); });
-    onItem("pmLoadFile", [this] { m_sources->uploadFromOpenDialog(); });
-    onItem("N7", [this] { m_sources->uploadFromClipboard(); });
-    onItem("SaveProgrAs", [this] { m_listing->saveProgramAs(); });
-    onItem("pmMon", [this] { openVariableBrowser(); });
+    onItem(mi.portNumber, [this] { m_port->choosePortNumber(); });
+    onItem(mi.lineParams, [this] { m_port->chooseLineParameters(); });
+    onItem(mi.programFolder, [this] { m_port->chooseProgramFolder(); });
+    onItem(mi.breakSignal, [this] { m_port->sendBreakSignal(); });
+    onItem(mi.upload, [this] { m_sources->uploadFromOpenDialog(); });
+    onItem(mi.uploadClipboard, [this] { m_sources->uploadFromClipboard(); });
+    onItem(mi.saveProgram, [this] { m_listing->saveProgramAs(); });
+    onItem(mi.monitor, [this] { openVariableBrowser(); });
     // From the menu the speed buttons go, as from the tab.
-    onItem("N15", [this] {
+    onItem(mi.variables, [this] {
         m_views->hideSpeedButtons();
         openVariableBrowser();
     });
-    onItem("pmResume", [this] { m_sources->resumeUpload(); });
-    onItem("pmStop", [cl] { cl->stop(); });
-    onItem("N4", [cl] { cl->sendRun(); });
+    onItem(mi.resume, [this] { m_sources->resumeUpload(); });
+    onItem(mi.stop, [cl] { cl->stop(); });
+    onItem(mi.run, [cl] { cl->sendRun(); });
     // Nothing uses the period (the setting is still read and written): the
     // item shows it is there but offers nothing.
-    menuItem(QStringLiteral("pmPeriodMon"))->setEnabled(false);
-    onItem("pmLog", [this] {
+    mi.monitorPeriod->setEnabled(false);
+    onItem(mi.log, [this] {
         m_log->toggleLogging();
         // The item checks itself when chosen; a cancelled dialog starts nothing.
-        menuItem(QStringLiteral("pmLog"))->setChecked(m_log->active());
+        m_ui.items.log->setChecked(m_log->active());
     });
-    onItem("pmZoomIn", [this] { setZoom(WindowPlace::zoomedIn(zoom())); });
-    onItem("pmZoomOut", [this] { setZoom(WindowPlace::zoomedOut(zoom())); });
-    onItem("pmZoomReset", [this] { setZoom(100); });
+    onItem(mi.zoomIn, [this] { setZoom(WindowPlace::zoomedIn(zoom())); });
+    onItem(mi.zoomOut, [this] { setZoom(WindowPlace::zoomedOut(zoom())); });
+    onItem(mi.zoomReset, [this] { setZoom(100); });
     ScreenTools *st = m_screenTools;
-    onItem("pmScreenCopy", [st] { st->copy(); });
-    onItem("pmScreenClear", [st] { st->clearScreen(); });
-    onItem("pmScreenTimes", [this, st] { st->setShowTimes(menuItem(QStringLiteral("pmScreenTimes"))->isChecked()); });
-    onItem("pmScreenHex", [this, st] { st->setHexView(menuItem(QStringLiteral("pmScreenHex"))->isChecked()); });
-    m_uploader->setOnResumable([this](bool on) { menuItem(QStringLiteral("pmResume"))->setEnabled(on); });
+    onItem(mi.screenCopy, [st] { st->copy(); });
+    onItem(mi.screenClear, [st] { st->clearScreen(); });
+    onItem(mi.screenTimes, [this, st] { st->setShowTimes(m_ui.items.screenTimes->isChecked()); });
+    onItem(mi.screenHex, [this, st] { st->setHexView(m_ui.items.screenHex->isChecked()); });
+    m_uploader->setOnResumable([this](bool on) { m_ui.items.resume->setEnabled(on); });
     wireViewerAndQuickCalls();
 }
 
 void TerminalWindow::wireViewerAndQuickCalls()
 {
     Dialogs &d = m_ctx.dialogs;
-    auto onItem = [this, &d](QMenu *menu, const char *name, std::function<void()> f) {
-        connect(menu->findChild<QAction *>(QString::fromLatin1(name)), &QAction::triggered, this,
-                d.guarded(std::move(f)));
+    const MenuItems &mi = m_ui.items;
+    auto onItem = [this, &d](QAction *item, std::function<void()> f) {
+        connect(item, &QAction::triggered, this, d.guarded(std::move(f)));
     };
     ViewerEdit *viewer = m_ui.viewer;
     QMenu *viewerMenu = m_ui.viewerMenu;
-    onItem(m_ui.terminalMenu, "pmVievFile", [this] { m_viewer->showViewer(); });
-    onItem(viewerMenu, "pmViev_Close", [this] { m_viewer->openAnotherFile(); });
-    onItem(viewerMenu, "pmViev_LoadFile", [this] { m_viewer->uploadViewerText(); });
-    onItem(viewerMenu, "N8", [viewer] { viewer->undo(); });
-    onItem(viewerMenu, "pmVievCopy", [viewer] { viewer->copy(); });
-    onItem(viewerMenu, "pmVievPaste", [viewer] { viewer->paste(); });
-    onItem(viewerMenu, "pmSelectAll", [viewer] { viewer->selectAll(); });
+    onItem(mi.viewFile, [this] { m_viewer->showViewer(); });
+    onItem(mi.openFile, [this] { m_viewer->openAnotherFile(); });
+    onItem(mi.viewerUpload, [this] { m_viewer->uploadViewerText(); });
+    onItem(mi.undo, [viewer] { viewer->undo(); });
+    onItem(mi.copy, [viewer] { viewer->copy(); });
+    onItem(mi.paste, [viewer] { viewer->paste(); });
+    onItem(mi.selectAll, [viewer] { viewer->selectAll(); });
     viewer->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(viewer, &QWidget::customContextMenuRequested, this,
             [viewerMenu, viewer](const QPoint &p) { viewerMenu->popup(viewer->viewport()->mapToGlobal(p)); });
@@ -222,11 +223,11 @@ void TerminalWindow::wireViewerAndQuickCalls()
     QuickCalls *qc = m_quick.get();
     connect(m_ui.terminalMenu, &QMenu::aboutToShow, this, d.guarded([qc] { qc->updateMenuItems(); }));
     for (int n = 0; n < 10; ++n)
-        onItem(m_ui.terminalMenu, qPrintable(QStringLiteral("QC%1").arg(n)), [qc, n] { qc->uploadQuickCall(n); });
-    onItem(m_ui.terminalMenu, "QuickEditor", [this] { m_views->showQuickEditorMode(); });
-    onItem(m_ui.quickMenu, "pmMacAdd", [qc] { qc->addEntry(); });
-    onItem(m_ui.quickMenu, "pmMacDel", [qc] { qc->removeSelected(); });
-    onItem(m_ui.quickMenu, "pmMacExit", [qc] { qc->leaveEditor(); });
+        onItem(mi.quickCalls[n], [qc, n] { qc->uploadQuickCall(n); });
+    onItem(mi.quickEditor, [this] { m_views->showQuickEditorMode(); });
+    onItem(mi.quickAdd, [qc] { qc->addEntry(); });
+    onItem(mi.quickRemove, [qc] { qc->removeSelected(); });
+    onItem(mi.quickLeave, [qc] { qc->leaveEditor(); });
     m_ui.quickList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui.quickList, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         m_ui.quickMenu->popup(m_ui.quickList->viewport()->mapToGlobal(p));
@@ -289,8 +290,8 @@ void TerminalWindow::setZoom(int percent)
     m_ui.screen->setFont(fixedsysFont(scaled(Screen::FontHeight)));
     m_ui.viewer->setFont(fixedsysFont(scaled(Screen::FontHeight)));
     m_ui.commandLine->setFont(fixedsysFont(scaled(CommandEdit::FontHeight)));
-    menuItem(QStringLiteral("pmZoomIn"))->setEnabled(m_place.zoom < WindowPlace::kMostZoom);
-    menuItem(QStringLiteral("pmZoomOut"))->setEnabled(m_place.zoom > WindowPlace::kLeastZoom);
+    m_ui.items.zoomIn->setEnabled(m_place.zoom < WindowPlace::kMostZoom);
+    m_ui.items.zoomOut->setEnabled(m_place.zoom > WindowPlace::kLeastZoom);
     applyLook();
 }
 

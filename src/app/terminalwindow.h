@@ -53,7 +53,9 @@ public:
     // Made when first opened.
     VariableBrowser &browser();
     SessionLog &sessionLog() { return *m_log; }
-    // A command of the main menu or of the viewer menu, by its name.
+    // A command of the main menu or of the viewer menu, by its object name,
+    // for tests and scripts that know the items by name; the window's own
+    // code holds them (Controls::items).
     QAction *menuItem(const QString &name) const;
 
     // The system asks the program to end (a shutdown, `kill`): the window

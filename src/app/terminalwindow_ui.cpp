@@ -65,10 +65,12 @@ protected:
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
 
-QAction *item(QMenu *menu, const char *name, const QString &caption, const QIcon &icon = {})
+// Made into the slot the window holds it by.
+QAction *item(QAction *&slot, QMenu *menu, const char *name, const QString &caption, const QIcon &icon = {})
 {
     auto *a = named(menu->addAction(icon, caption), name);
     a->setIconVisibleInMenu(!icon.isNull());
+    slot = a;
     return a;
 }
 // The key that does the same in the window, shown beside the item. The
@@ -223,33 +225,34 @@ void TerminalWindow::applyLook()
 
 void TerminalWindow::buildMenu()
 {
+    MenuItems &mi = m_ui.items;
     auto *pm = m_ui.terminalMenu = named(new QMenu(this), "PM_Trm");
     QMenu *set = pm->addMenu(icons::settings(), QStringLiteral("Установить"));
     set->menuAction()->setObjectName(QStringLiteral("pmSet"));
-    item(set, "pmCommNom", QStringLiteral("Номер Comm порта"), icons::settings());
-    item(set, "pmCommParam", QStringLiteral("Параметры Comm порта"), icons::settings());
+    item(mi.portNumber, set, "pmCommNom", QStringLiteral("Номер Comm порта"), icons::settings());
+    item(mi.lineParams, set, "pmCommParam", QStringLiteral("Параметры Comm порта"), icons::settings());
     set->addSeparator();
-    item(set, "pmSetDir", QStringLiteral("Директорию файлов *.bas"), icons::load());
+    item(mi.programFolder, set, "pmSetDir", QStringLiteral("Директорию файлов *.bas"), icons::load());
     set->addSeparator();
-    item(set, "pmPeriodMon", QStringLiteral("Период мониторинга"), icons::monitor());
+    item(mi.monitorPeriod, set, "pmPeriodMon", QStringLiteral("Период мониторинга"), icons::monitor());
     pm->addSeparator();
-    item(pm, "pmVievFile", QStringLiteral("Просмотр"), icons::view());
-    showKey(item(pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load()), Qt::Key_F4);
-    item(pm, "N7", QStringLiteral("Загрузка из  буфера"), icons::load());
+    item(mi.viewFile, pm, "pmVievFile", QStringLiteral("Просмотр"), icons::view());
+    showKey(item(mi.upload, pm, "pmLoadFile", QStringLiteral("Загрузка"), icons::load()), Qt::Key_F4);
+    item(mi.uploadClipboard, pm, "N7", QStringLiteral("Загрузка из  буфера"), icons::load());
     // Enabled only while an upload that ended early has lines left.
-    item(pm, "pmResume", kResumeItem, icons::load())->setEnabled(false);
+    item(mi.resume, pm, "pmResume", kResumeItem, icons::load())->setEnabled(false);
     pm->addSeparator();
-    item(pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
+    item(mi.monitor, pm, "pmMon", QStringLiteral("Мониторинг"), icons::monitor());
     pm->addSeparator();
-    showKey(item(pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop()), Qt::Key_F8);
-    showKey(item(pm, "N4", QStringLiteral("Пуск программы"), icons::run()), Qt::Key_F9);
-    item(pm, "pmBreak", QStringLiteral("Сигнал BREAK"), icons::stop());
+    showKey(item(mi.stop, pm, "pmStop", QStringLiteral("Стоп программы"), icons::stop()), Qt::Key_F8);
+    showKey(item(mi.run, pm, "N4", QStringLiteral("Пуск программы"), icons::run()), Qt::Key_F9);
+    item(mi.breakSignal, pm, "pmBreak", QStringLiteral("Сигнал BREAK"), icons::stop());
     pm->addSeparator();
     QMenu *quick = pm->addMenu(icons::quick(), QStringLiteral("Быстрый вызов"));
     quick->setObjectName(QStringLiteral("QuickMenu"));
     quick->menuAction()->setObjectName(QStringLiteral("Quick"));
     for (int n = 0; n < 10; ++n) {
-        QAction *qc = quick->addAction(icons::quick(), QString());
+        QAction *qc = mi.quickCalls[n] = quick->addAction(icons::quick(), QString());
         qc->setObjectName(QStringLiteral("QC%1").arg(n));
         qc->setData(n); // the tag: which entry it calls
         qc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
@@ -257,41 +260,41 @@ void TerminalWindow::buildMenu()
         qc->setVisible(false);
         m_ui.screen->addAction(qc); // the shortcuts act while the screen has the focus
     }
-    item(pm, "QuickEditor", QStringLiteral("Редактор"), icons::quick());
+    item(mi.quickEditor, pm, "QuickEditor", QStringLiteral("Редактор"), icons::quick());
     pm->addSeparator();
-    item(pm, "SaveProgrAs", QStringLiteral("Сохранить программу как..."), icons::save());
+    item(mi.saveProgram, pm, "SaveProgrAs", QStringLiteral("Сохранить программу как..."), icons::save());
     pm->addSeparator();
-    item(pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
+    item(mi.variables, pm, "N15", QStringLiteral("Просмотр переменных"), icons::monitor());
 
     auto *pv = m_ui.viewerMenu = named(new QMenu(this), "PM_Viev");
-    item(pv, "pmViev_Close", QStringLiteral("Открыть файл"));
-    m_ui.viewerUploadItem = item(pv, "pmViev_LoadFile", QStringLiteral("Загрузить"));
+    item(mi.openFile, pv, "pmViev_Close", QStringLiteral("Открыть файл"));
+    m_ui.viewerUploadItem = item(mi.viewerUpload, pv, "pmViev_LoadFile", QStringLiteral("Загрузить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N1"));
-    item(pv, "N8", QStringLiteral("Отменить"));
+    item(mi.undo, pv, "N8", QStringLiteral("Отменить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N11"));
-    item(pv, "pmVievCopy", QStringLiteral("Копировать"));
-    item(pv, "pmVievPaste", QStringLiteral("Вставить"));
+    item(mi.copy, pv, "pmVievCopy", QStringLiteral("Копировать"));
+    item(mi.paste, pv, "pmVievPaste", QStringLiteral("Вставить"));
     pv->addSeparator()->setObjectName(QStringLiteral("N14"));
-    item(pv, "pmSelectAll", QStringLiteral("Выделить все"));
+    item(mi.selectAll, pv, "pmSelectAll", QStringLiteral("Выделить все"));
     auto *mac = m_ui.quickMenu = named(new QMenu(this), "pmMac");
-    item(mac, "pmMacAdd", QStringLiteral("Добавить"), icons::quick());
-    item(mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
+    item(mi.quickAdd, mac, "pmMacAdd", QStringLiteral("Добавить"), icons::quick());
+    item(mi.quickRemove, mac, "pmMacDel", QStringLiteral("Удалить"), icons::stop());
     mac->addSeparator();
-    item(mac, "pmMacExit", QStringLiteral("Закрыть"));
+    item(mi.quickLeave, mac, "pmMacExit", QStringLiteral("Закрыть"));
     pm->addSeparator();
     // Checked while a log is written; choosing it again ends the log.
-    item(pm, "pmLog", QStringLiteral("Журнал сеанса..."), icons::save())->setCheckable(true);
+    item(mi.log, pm, "pmLog", QStringLiteral("Журнал сеанса..."), icons::save())->setCheckable(true);
 
     // The size of the screen's letters. Ctrl+0 is the first quick call, so
     // the usual size comes back from the menu only.
     pm->addSeparator();
     QMenu *zoom = pm->addMenu(QStringLiteral("Размер шрифта"));
     zoom->menuAction()->setObjectName(QStringLiteral("pmZoom"));
-    QAction *in = item(zoom, "pmZoomIn", QStringLiteral("Крупнее"));
+    QAction *in = item(mi.zoomIn, zoom, "pmZoomIn", QStringLiteral("Крупнее"));
     in->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
-    QAction *out = item(zoom, "pmZoomOut", QStringLiteral("Мельче"));
+    QAction *out = item(mi.zoomOut, zoom, "pmZoomOut", QStringLiteral("Мельче"));
     out->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    item(zoom, "pmZoomReset", QStringLiteral("Обычный размер"));
+    item(mi.zoomReset, zoom, "pmZoomReset", QStringLiteral("Обычный размер"));
     // The window's keys do the work (WindowKeys), as for F4, F8 and F9.
     for (QAction *a : {in, out}) {
         a->setShortcutContext(Qt::WidgetShortcut);
@@ -300,10 +303,10 @@ void TerminalWindow::buildMenu()
     // The screen's own commands; their keys act through the window's
     // screen tools, the menu only shows them.
     pm->addSeparator();
-    item(pm, "pmScreenCopy", QStringLiteral("Копировать"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    item(pm, "pmScreenClear", QStringLiteral("Очистить экран"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    item(pm, "pmScreenTimes", QStringLiteral("Время строк"))->setCheckable(true);
-    item(pm, "pmScreenHex", QStringLiteral("Шестнадцатеричный вид"))->setCheckable(true);
-    for (const char *name : {"pmScreenCopy", "pmScreenClear"})
-        pm->findChild<QAction *>(QString::fromLatin1(name))->setShortcutContext(Qt::WidgetShortcut);
+    item(mi.screenCopy, pm, "pmScreenCopy", QStringLiteral("Копировать"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(mi.screenClear, pm, "pmScreenClear", QStringLiteral("Очистить экран"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    item(mi.screenTimes, pm, "pmScreenTimes", QStringLiteral("Время строк"))->setCheckable(true);
+    item(mi.screenHex, pm, "pmScreenHex", QStringLiteral("Шестнадцатеричный вид"))->setCheckable(true);
+    for (QAction *a : {mi.screenCopy, mi.screenClear})
+        a->setShortcutContext(Qt::WidgetShortcut);
 }

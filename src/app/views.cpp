@@ -41,19 +41,19 @@ void Views::showSessionLog(const QString &path)
     m_logLabel->setText(QStringLiteral("Журнал: %1").arg(QFileInfo(path).fileName()));
     m_logLabel->setToolTip(path);
     m_logLabel->setVisible(!path.isEmpty());
-    if (auto *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("pmLog")))
-        item->setChecked(!path.isEmpty());
+    m_ui.items.log->setChecked(!path.isEmpty());
 }
 
 void Views::setStatus(const QString &text)
 {
-    m_composedStatus = text;
+    m_status = text;
     m_ui.statusBar->setSimpleText(text);
 }
 
 QString Views::status() const
 {
-    return m_ui.statusBar->SimpleText();
+    // What the window last said, kept here: the bar is only its picture.
+    return m_status;
 }
 
 void Views::setCaptions(const QString &screenCaption, const QString &commandCaption)
@@ -183,14 +183,16 @@ void Views::clearScreen()
     m_ui.screen->clear();
 }
 
-QString Views::screenTopLine() const
+qint64 Views::nextScreenLine() const
 {
-    return m_ui.screen->line(0);
+    return m_ui.screen->scrollBack().end();
 }
 
-void Views::removeScreenTopLine()
+void Views::removeScreenLine(qint64 line)
 {
-    m_ui.screen->removeFirst();
+    const ScrollBack &kept = m_ui.screen->scrollBack();
+    if (!kept.isEmpty() && kept.first() == line)
+        m_ui.screen->removeFirst();
 }
 
 ScrollBack Views::screenSnapshot() const
@@ -371,7 +373,7 @@ int Views::selectedQuickRow() const
 void Views::showQuickItems(const QStringList &captions)
 {
     for (int n = 0; n < 10; ++n) {
-        QAction *item = m_ui.terminalMenu->findChild<QAction *>(QStringLiteral("QC%1").arg(n));
+        QAction *item = m_ui.items.quickCalls[n];
         if (n < captions.size())
             item->setText(captions[n]);
         item->setVisible(n < captions.size());

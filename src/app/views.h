@@ -32,7 +32,7 @@ public:
     // StatusLine
     void setStatus(const QString &text) override;
     QString status() const override;
-    QString composedStatus() const override { return m_composedStatus; }
+    QString composedStatus() const override { return m_status; }
 
     // WindowLook
     void setCaptions(const QString &screenCaption, const QString &commandCaption) override;
@@ -61,8 +61,8 @@ public:
 
     // ScreenLines
     void clearScreen() override;
-    QString screenTopLine() const override;
-    void removeScreenTopLine() override;
+    qint64 nextScreenLine() const override;
+    void removeScreenLine(qint64 line) override;
     ScrollBack screenSnapshot() const override;
     void restoreScreen(const ScrollBack &kept) override;
     // SessionLogLook: a label of its own at the right of the status bar, so
@@ -95,6 +95,7 @@ private:
     void focusCommandLine();
 
     Controls m_ui;
+    QString m_status;
     // The upload look is on; whether an upload runs is the session's to say.
     bool m_busy = false;
     // The gauge moves at most this often; each move repaints it.
@@ -105,5 +106,4 @@ private:
     bool m_viewerFromClipboard = false;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
-    QString m_composedStatus;
 };

@@ -82,13 +82,12 @@ std::optional<QByteArray> valueIn(const QByteArray &answer)
     if (answer.size() < 5 || !answer.startsWith("\r\n") || !PromptScanner::endsWithPrompt(answer))
         return std::nullopt;
     // Bottom up: the prompt, the empty line before it, the value.
-    const QList<QByteArray> lines = answer.sliced(2, answer.size() - 5).split('\n');
+    ControllerSession::LineReply reply;
+    reply.answer = answer;
+    const QList<QByteArray> lines = reply.answerLines();
     if (lines.size() < 2)
         return std::nullopt;
-    QByteArray value = lines[lines.size() - 2];
-    if (value.endsWith('\r'))
-        value.chop(1);
-    return codepage::oemToAnsi(value);
+    return lines[lines.size() - 2];
 }
 
 QByteArray entryAfter(const QByteArray &name, VarFormat format,

@@ -44,7 +44,7 @@ QByteArray decorate(const QByteArray &name, VarFormat format, const QByteArray &
 // The entry after a request that got no answer: "name= ?".
 QByteArray failedEntry(const QByteArray &name);
 
-// The value in the answer to a request, in the window code page. The
+// The value in the answer to a request, in the controller's code page. The
 // controller ends the echoed request's line, sends the value line and an
 // empty line, then its prompt; nullopt for an answer of any other shape.
 std::optional<QByteArray> valueIn(const QByteArray &answer);

@@ -19,17 +19,6 @@ bool canStillDrop(ControllerSession::End end)
 }
 } // namespace
 
-bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 QList<QByteArray> ControllerSession::LineReply::answerLines() const
 {
     QByteArray text = answer;
@@ -46,8 +35,8 @@ QList<QByteArray> ControllerSession::LineReply::answerLines() const
     return lines;
 }
 
-ControllerSession::ControllerSession(SerialLink &comm, StatusLine &status, QObject *parent)
-    : QObject(parent), m_comm(comm), m_status(status), m_timer(new QTimer(this))
+ControllerSession::ControllerSession(SerialLink &comm, QObject *parent)
+    : QObject(parent), m_comm(comm), m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("timProtect"));
     m_timer->setInterval(ReplyTimeoutMs);
@@ -111,20 +100,17 @@ void ControllerSession::Token::release()
 
 ControllerSession::Token ControllerSession::take(Holder who)
 {
-    if (busy()) {
-        // A second upload is told so; anything else meets the plain refusal.
-        m_status.setStatus(m_holder == Holder::Upload && who == Holder::Upload ? kUploadBusyText
-                                                                                : kBusyText);
+    if (busy())
         return Token();
-    }
     m_holder = who;
     emit busyChanged(true);
     return Token(this);
 }
 
-QString ControllerSession::refusalText() const
+QString ControllerSession::refusalText(Holder who) const
 {
-    return m_holder == Holder::Upload ? kUploadBusyText : kBusyText;
+    // A second upload is told so; anything else meets the plain refusal.
+    return m_holder == Holder::Upload && who == Holder::Upload ? kUploadBusyText : kBusyText;
 }
 
 void ControllerSession::deliver(const char *buffer, quint32 received)
@@ -285,7 +271,7 @@ QCoro::Task<ControllerSession::LineReply> ControllerSession::typeBytes(QByteArra
 
     m_reply.clear();
     m_promptScanner.reset();
-    if (!options.waitForPrompt) {
+    if (!options.awaitPrompt) {
         // The timer rings after the answer's last byte and shows an
         // unfinished last line; the command does not wait for it.
         m_quiet = false;

@@ -8,6 +8,7 @@
 // first wait, and the caller co_awaits its result. Nothing waits by running
 // events of its own, so nothing the window does can happen inside a wait.
 #include "promptscanner.h"
+#include "text/latin.h"
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QList>
@@ -17,7 +18,6 @@
 
 class SerialLink;
 class QTimer;
-class StatusLine;
 class SessionObserver;
 class ScreenFeed;
 
@@ -34,7 +34,7 @@ public:
     static constexpr char StopByte = 0x03;
     static constexpr int ReplyTimeoutMs = 500;
 
-    ControllerSession(SerialLink &comm, StatusLine &status, QObject *parent = nullptr);
+    explicit ControllerSession(SerialLink &comm, QObject *parent = nullptr);
     ~ControllerSession() override;
 
     // One exchange at a time. A token is held for the whole of an exchange
@@ -56,21 +56,20 @@ public:
         explicit Token(ControllerSession *s) : m_session(s) {}
         ControllerSession *m_session = nullptr;
     };
-    // An empty token, after a status text that says why, while another
-    // exchange runs.
+    // An empty token while another exchange runs; refusalText says why.
     Token take(Holder who);
     // The one busy state of the window: F8, the quick calls, the close
     // question, the refresh and the listing all ask it.
     bool busy() const { return m_holder != Holder::None; }
     Holder holder() const { return m_holder; }
-    QString refusalText() const;
+    QString refusalText(Holder who) const;
 
     struct LineOptions
     {
         bool endWithCr = true;
         // After the CR, wait for the prompt; otherwise the CR goes out and
         // the reply timer rings after the answer's last byte.
-        bool waitForPrompt = false;
+        bool awaitPrompt = false;
         // An echo other than the line ends the exchange before its CR.
         bool stopAtWrongEcho = false;
         // The echo and the answer go to the screen, and the line to the
@@ -223,7 +222,6 @@ private:
     QCoro::Task<> dropHalfLine(bool shown);
 
     SerialLink &m_comm;
-    StatusLine &m_status;
     QTimer *m_timer;
     ScreenFeed *m_screen = nullptr;
     SessionObserver *m_observer = nullptr;
@@ -245,8 +243,6 @@ private:
     bool m_wakePosted = false;
 };
 
-// Latin A-Z equal to a-z, every other byte compared exactly.
-bool sameIgnoringLatinCase(const QByteArray &a, const QByteArray &b);
 
 inline const QString kBusyText = QStringLiteral("Идёт обмен с контроллером: команда не отправлена");
 inline const QString kUploadBusyText =

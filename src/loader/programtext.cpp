@@ -1,4 +1,5 @@
 #include "programtext.h"
+#include "text/lines.h"
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -7,25 +8,7 @@ namespace programtext {
 
 QList<QByteArray> splitLines(const QByteArray &text)
 {
-    const char *begin = text.constData();
-    // Everything after a zero byte is not program text.
-    const char *nul = static_cast<const char *>(std::memchr(begin, '\0', size_t(text.size())));
-    const char *end = nul ? nul : begin + text.size();
-
-    QList<QByteArray> lines;
-    lines.reserve(qsizetype(std::count(begin, end, '\n')) + 1);
-    const char *start = begin;
-    for (const char *p = begin; p < end; ++p) {
-        if (*p != '\r' && *p != '\n')
-            continue;
-        lines.append(QByteArray(start, p - start));
-        if (*p == '\r' && p + 1 < end && p[1] == '\n')
-            ++p;
-        start = p + 1;
-    }
-    if (start < end)
-        lines.append(QByteArray(start, end - start));
-    return lines;
+    return ::splitLines(text);
 }
 
 bool readFile(const QString &path, QByteArray *text, QString *error)

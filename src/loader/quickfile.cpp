@@ -1,50 +1,14 @@
 #include "loader/quickfile.h"
 
 #include "system/inifile.h"
+#include "text/latin.h"
+#include "text/lines.h"
 
 #include <QFile>
 
 namespace {
 
 const QByteArray kMacros = QByteArrayLiteral("Macros");
-
-// The file's lines as program files are cut into lines: at CR LF, a lone CR
-// or a lone LF; a last line without an end counts; a zero byte ends the text.
-QList<QByteArray> splitLines(QByteArrayView text)
-{
-    const qsizetype zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.append(text.sliced(start, i - start).toByteArray());
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start).toByteArray());
-    return lines;
-}
-
-char latinLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (latinLower(a[i]) != latinLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // A file that is there but cannot be read is neither replaced (what it
 // holds would be lost) nor taken for one without the key.
@@ -119,7 +83,7 @@ std::optional<QString> QuickFile::nameRefusal(const QByteArray &name) const
     if (name.isEmpty())
         return QStringLiteral("Не задано имя макроса");
     for (const QuickEntry &entry : m_entries) {
-        if (sameName(entry.name(), name))
+        if (sameIgnoringLatinCase(entry.name(), name))
             return QStringLiteral("Совпадение имен макросов");
     }
     return std::nullopt;

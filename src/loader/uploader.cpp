@@ -47,18 +47,17 @@ bool Uploader::isNumbered(const QByteArray &line)
     return !t.isEmpty() && t[0] >= '0' && t[0] <= '9';
 }
 
-QByteArray Uploader::answerText(const QByteArray &reply)
+QByteArray Uploader::answerText(const QByteArray &answer)
 {
-    QByteArray text = reply;
-    if (PromptScanner::endsWithPrompt(text))
-        text.chop(3);
-    QList<QByteArray> lines;
-    for (const QByteArray &l : text.split('\n')) {
-        const QByteArray t = QByteArray(l).replace('\r', "").trimmed();
+    ControllerSession::LineReply reply;
+    reply.answer = answer;
+    QList<QByteArray> said;
+    for (const QByteArray &line : reply.answerLines()) {
+        const QByteArray t = QByteArray(line).replace('\r', "").trimmed();
         if (!t.isEmpty())
-            lines << t;
+            said << t;
     }
-    return lines.join("\r\n");
+    return said.join("\r\n");
 }
 
 bool Uploader::running() const
@@ -104,6 +103,7 @@ QCoro::Task<UploadResult> Uploader::run(QList<QByteArray> lines, bool resumed)
     result.resumed = resumed;
     const auto token = m_session.take(ControllerSession::Holder::Upload);
     if (!token) {
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Upload));
         result.outcome = UploadResult::Outcome::Refused;
         result.left = m_left;
         co_return result;
@@ -205,7 +205,7 @@ QCoro::Task<bool> Uploader::sendLine(const ControllerSession::Token &token, cons
     // session itself.
     const auto reply = co_await m_session.typeLine(token, line,
                                           {.endWithCr = !bareRun,
-                                           .waitForPrompt = true,
+                                           .awaitPrompt = true,
                                            .stopAtWrongEcho = true,
                                            .showOnScreen = false});
     if (!reply.ok()) {

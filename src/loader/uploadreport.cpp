@@ -7,7 +7,8 @@
 namespace {
 QString shown(const QByteArray &oem)
 {
-    return codepage::ansiToUnicode(codepage::oemToAnsi(oem));
+    // As the screen shows the same bytes: box drawing stays box drawing.
+    return codepage::oem866ToUnicode(oem);
 }
 
 QString firstOf(const QList<AnsweredLine> &lines)

@@ -58,7 +58,7 @@ bool UploadSources::refuseWhileBusy()
     // handler; a line send waiting for its echo would lose its bytes to it.
     if (!m_session.busy())
         return false;
-    m_status.setStatus(m_session.refusalText());
+    m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Upload));
     return true;
 }
 
@@ -103,12 +103,27 @@ std::optional<QByteArray> UploadSources::readProgram(const QString &path)
 QCoro::Task<UploadResult> UploadSources::run(QString caption, QString failBox,
                                              std::function<QCoro::Task<UploadResult>()> upload)
 {
-    m_look.setCaptions(caption, kLoadingCaption);
+    showCaptions(caption);
     const UploadResult result = co_await upload();
     // A box about the end shows under the caption that names the upload.
     reportUpload(result, m_session, m_status, m_dialogs, failBox);
-    m_look.restoreCaptions();
+    restoreCaptionsAfterReports();
     co_return result;
+}
+
+void UploadSources::showCaptions(const QString &caption)
+{
+    ++m_captionsShown;
+    m_look.setCaptions(caption, kLoadingCaption);
+}
+
+void UploadSources::restoreCaptionsAfterReports()
+{
+    // The box no longer holds up this code: the caption waits for it.
+    m_dialogs.afterReports([this, shown = m_captionsShown] {
+        if (m_captionsShown == shown)
+            m_look.restoreCaptions();
+    });
 }
 
 QCoro::Task<UploadResult> UploadSources::uploadText(QByteArray text, QString caption, QString failBox)
@@ -122,9 +137,9 @@ QCoro::Task<UploadResult> UploadSources::uploadText(QByteArray text, QString cap
 QCoro::Task<UploadResult> UploadSources::uploadFile(QString path, QString failBox)
 {
     // A box about an unreadable file shows under the caption that names it.
-    m_look.setCaptions(fileCaption(path), kLoadingCaption);
+    showCaptions(fileCaption(path));
     auto text = readProgram(path);
-    m_look.restoreCaptions();
+    restoreCaptionsAfterReports();
     if (!text) {
         UploadResult none;
         none.outcome = UploadResult::Outcome::Refused;

@@ -55,6 +55,8 @@ private:
     QCoro::Task<UploadResult> run(QString caption, QString failBox,
                                   std::function<QCoro::Task<UploadResult>()> upload);
     QCoro::Task<> uploadDroppedFile(QString path);
+    void showCaptions(const QString &caption);
+    void restoreCaptionsAfterReports();
 
     ControllerSession &m_session;
     Uploader &m_uploader;
@@ -63,6 +65,9 @@ private:
     StatusLine &m_status;
     WindowLook &m_look;
     ClipboardText m_clipboardText;
+    // Counts the captions shown, so that a restore waiting for a box to
+    // close does not take away the caption of an upload started since.
+    quint64 m_captionsShown = 0;
 };
 
 inline const QString kFromClipboard = QStringLiteral("Загрузка из буфера обмена");

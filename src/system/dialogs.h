@@ -1,7 +1,11 @@
 #pragma once
-// The one seam through which the program shows modal boxes and file, folder
-// and line-parameter dialogs. The program gets a WidgetDialogs; tests inject
-// a scripted one. Every box is titled with the application title.
+// The one seam through which the program shows boxes and file, folder and
+// line-parameter dialogs. The program gets a WidgetDialogs; tests inject a
+// scripted one. Every box is titled with the application title.
+//
+// Two kinds: questions and choosers return an answer, so the caller waits
+// for it; reports (message, error) only tell, return at once and never pile
+// up: while a report is showing, the same report again adds no box.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -39,10 +43,14 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // A modal box with one OK button.
+    // A report with one OK button. Returns before the operator has read it.
     virtual void message(const QString &text) = 0;
-    // The error box: error icon, OK button.
+    // The same with the error icon.
     virtual void error(const QString &text) = 0;
+    // Runs `then` once no report is showing (at once when none is): what
+    // stays on screen under a box, a caption naming what failed, is put
+    // back only when the operator has closed it.
+    virtual void afterReports(std::function<void()> then) = 0;
     // Shows the open dialog; on a choice stores it in op.FileName and returns true.
     virtual bool openFile(OpenDialog &op) = 0;
     // A folder, the chooser opened at `root`; nothing when cancelled.

@@ -1,4 +1,5 @@
 #include "system/inifile.h"
+#include "text/latin.h"
 
 #include "system/filewrite.h"
 
@@ -20,25 +21,6 @@ QByteArray trimBlanks(QByteArrayView text)
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin).toByteArray();
-}
-
-// Only ASCII letters fold: the bytes above 0x7F belong to whichever code
-// page the file was written in, and folding them as Latin-1 would join
-// letters that differ.
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A line without its line end. A lone CR at the very end of the file counts
@@ -131,7 +113,7 @@ Section findSection(const QList<QByteArray> &lines, QByteArrayView wanted)
             found.end = i;
             return found;
         }
-        if (sameName(*header, name))
+        if (sameIgnoringLatinCase(*header, name))
             found.header = i;
     }
     found.end = lines.size();
@@ -146,7 +128,7 @@ qsizetype findKey(const QList<QByteArray> &lines, const Section &section, QByteA
     const QByteArray key = trimBlanks(wanted);
     for (qsizetype i = section.header + 1; i < section.end; ++i) {
         const auto entry = keyLine(lines[i]);
-        if (entry && sameName(entry->key, key))
+        if (entry && sameIgnoringLatinCase(entry->key, key))
             return i;
     }
     return -1;
@@ -161,8 +143,8 @@ std::optional<quint64> parseDigits(QByteArrayView digits, int base)
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
-        else if (base == 16 && asciiLower(c) >= 'a' && asciiLower(c) <= 'f')
-            digit = asciiLower(c) - 'a' + 10;
+        else if (base == 16 && latinLower(c) >= 'a' && latinLower(c) <= 'f')
+            digit = latinLower(c) - 'a' + 10;
         else
             return std::nullopt;
         value = value * base + digit;
@@ -309,7 +291,7 @@ void IniFile::deleteKey(const QByteArray &section, const QByteArray &wanted)
         return;
     for (qsizetype i = found.end - 1; i > found.header; --i) {
         const auto entry = keyLine(m_lines[i]);
-        if (entry && sameName(entry->key, key))
+        if (entry && sameIgnoringLatinCase(entry->key, key))
             m_lines.removeAt(i);
     }
 }

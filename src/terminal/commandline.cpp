@@ -64,8 +64,11 @@ void CommandLine::sendCommandLine()
 QCoro::Task<> CommandLine::sendCommand(QString typed, QByteArray command)
 {
     const auto token = m_session.take(ControllerSession::Holder::Command);
-    if (!token)
-        co_return; // the command stays in the line, to be sent once the exchange ends
+    if (!token) {
+        // The command stays in the line, to be sent once the exchange ends.
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Command));
+        co_return;
+    }
     m_commandText.showCleared();
     if (!typed.isEmpty()) {
         m_commandText.remember(typed);
@@ -95,8 +98,11 @@ QCoro::Task<ControllerSession::LineReply> CommandLine::typeCommand(const Control
 QCoro::Task<> CommandLine::sendWord(QByteArray word)
 {
     const auto token = m_session.take(ControllerSession::Holder::Command);
-    if (token)
-        co_await typeCommand(token, std::move(word));
+    if (!token) {
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Command));
+        co_return;
+    }
+    co_await typeCommand(token, std::move(word));
 }
 
 void CommandLine::sendRun() { sendWord("run"); }

@@ -127,14 +127,10 @@ int VariableBrowser::selectedRow() const
     return selected.isEmpty() ? -1 : variableList->row(selected.first());
 }
 
-QByteArray VariableBrowser::entry(int row) const
+void VariableBrowser::showEntry(int row, const QByteArray &oem)
 {
-    return codepage::unicodeToAnsi(variableList->item(row)->text());
-}
-
-void VariableBrowser::setEntry(int row, const QByteArray &ansi)
-{
-    variableList->item(row)->setText(codepage::ansiToUnicode(ansi));
+    // As the screen shows what the controller said: its own code page, exactly.
+    variableList->item(row)->setText(codepage::oem866ToUnicode(oem));
 }
 
 void VariableBrowser::open()
@@ -213,6 +209,7 @@ void VariableBrowser::addVariable()
         return;
     }
     variableList->addItem(text);
+    m_names.append(nameOf(text));
     m_formats.append(VarFormat::Dec);
 }
 
@@ -229,8 +226,8 @@ QString VariableBrowser::refusalOf(const QString &text) const
         return QStringLiteral("Символ \"%1\" не передаётся контроллеру: переменная не добавлена")
             .arg(codepage::characterText(bad.character));
     // The controller takes Latin letters in either case as the same name.
-    for (int row = 0; row < variableList->count(); ++row) {
-        const auto other = codepage::unicodeToOem866(nameOf(variableList->item(row)->text()));
+    for (const QString &kept : m_names) {
+        const auto other = codepage::unicodeToOem866(kept);
         if (other && sameIgnoringLatinCase(*other, *oem))
             return QStringLiteral("Переменная %1 уже есть в списке").arg(name);
     }
@@ -266,6 +263,7 @@ void VariableBrowser::removeSelected()
     if (m_refreshing || row < 0)
         return;
     delete variableList->takeItem(row);
+    m_names.removeAt(row);
     m_formats.removeAt(row);
     variableList->clearSelection();
     variableList->setCurrentIndex(QModelIndex());
@@ -292,30 +290,30 @@ QCoro::Task<> VariableBrowser::refreshValues()
     if (count == 0 || m_refreshing)
         co_return;
     const auto token = m_session.take(ControllerSession::Holder::Refresh);
-    if (!token)
+    if (!token) {
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Refresh));
         co_return;
+    }
     setRefreshing(true);
     const auto restore = qScopeGuard([this] { setRefreshing(false); });
 
     // One request after the other; the list cannot change meanwhile, since
     // adding and the menu are off until the refresh ends.
     for (int row = 0; row < count && !m_stopRefresh; ++row) {
-        const QByteArray name = varformat::varName(entry(row));
         const VarFormat format = m_formats.value(row, VarFormat::Dec);
-        // Sent in the controller's code page, as everything typed to it; an
-        // entry that got in could be written so.
-        const QByteArray sent =
-            codepage::unicodeToOem866(nameOf(variableList->item(row)->text())).value_or(name);
+        // Sent in the controller's code page, as everything typed to it; a
+        // name that got in can be written so.
+        const QByteArray sent = codepage::unicodeToOem866(m_names.value(row)).value_or(QByteArray());
         // The value is taken from the reply to this very request. A request
         // that came back otherwise is told in the status bar, as its answer
         // may be another's.
         const auto reply = co_await m_session.typeLine(token, varformat::request(sent, format),
-                                                       {.waitForPrompt = true});
+                                                       {.awaitPrompt = true});
         // The window is closing: nothing more is sent or shown.
         if (m_session.isShutdown())
             co_return;
         if (!reply.ok())
             m_status.setStatus(m_session.endText(reply.end));
-        setEntry(row, varformat::entryAfter(name, format, reply));
+        showEntry(row, varformat::entryAfter(sent, format, reply));
     }
 }

@@ -72,18 +72,21 @@ private:
     bool loadNames();
     void openPopup(const QPoint &pos);
     void setRefreshing(bool on);
-    QByteArray entry(int row) const;
     // Why a typed name is not added: empty, not sendable to the controller
     // or already in the list; empty when it is added.
     QString refusalOf(const QString &text) const;
     // The variable an entry asks for: its text before the first "=".
     static QString nameOf(const QString &entry);
-    void setEntry(int row, const QByteArray &ansi);
+    // An entry as the controller's code page has it.
+    void showEntry(int row, const QByteArray &oem);
 
     TerminalSettings &m_settings;
     ControllerSession &m_session;
     StatusLine &m_status;
     Dialogs &m_dialogs;
+    // The names as added, beside their formats: what a refresh asks for,
+    // whatever the list shows now.
+    QStringList m_names;
     varformat::VarFormats m_formats;
     bool m_refreshing = false;
     bool m_stopRefresh = false;

@@ -6,17 +6,64 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <utility>
+
+WidgetDialogs::~WidgetDialogs()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(m_reports)) {
+        if (box) {
+            QObject::disconnect(box, nullptr, nullptr, nullptr);
+            delete box;
+        }
+    }
+}
 
 void WidgetDialogs::message(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kAppTitle, text, QMessageBox::Ok, m_parent);
-    box.exec();
+    report(QMessageBox::NoIcon, text);
 }
 
 void WidgetDialogs::error(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, kAppTitle, text, QMessageBox::Ok, m_parent);
-    box.exec();
+    report(QMessageBox::Critical, text);
+}
+
+void WidgetDialogs::report(QMessageBox::Icon icon, const QString &text)
+{
+    const QString key = QString::number(int(icon)) + QLatin1Char('|') + text;
+    if (QMessageBox *showing = m_reports.value(key)) {
+        showing->raise();
+        return;
+    }
+    // Shown without a loop of its own: the report's caller, and the
+    // exchange with the controller, go on while the box waits for OK.
+    auto *box = new QMessageBox(icon, kAppTitle, text, QMessageBox::Ok, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_reports.insert(key, box);
+    QObject::connect(box, &QDialog::finished, box, [this, key] {
+        m_reports.remove(key);
+        reportClosed();
+    });
+    box->open();
+}
+
+void WidgetDialogs::reportClosed()
+{
+    m_reports.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    if (!m_reports.isEmpty())
+        return;
+    const QList<std::function<void()>> waiting = std::exchange(m_afterReports, {});
+    for (const auto &then : waiting)
+        then();
+}
+
+void WidgetDialogs::afterReports(std::function<void()> then)
+{
+    m_reports.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    if (m_reports.isEmpty())
+        then();
+    else
+        m_afterReports << std::move(then);
 }
 
 QString qtFileFilter(const QString &filter)

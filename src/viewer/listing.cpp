@@ -38,26 +38,21 @@ bool ProgramListing::writeWhole(const QString &path, const QByteArray &bytes, QS
     return replaceFileWhole(path, bytes, error);
 }
 
-void ProgramListing::dropEchoLine()
-{
-    // The echoed command is not part of the program. A listing longer than
-    // the screen has pushed it off the top already.
-    if (sameIgnoringLatinCase(m_screen.screenTopLine().toLatin1(), kList))
-        m_screen.removeScreenTopLine();
-}
-
 QCoro::Task<std::optional<QByteArray>> ProgramListing::list()
 {
     const auto token = m_session.take(ControllerSession::Holder::Listing);
-    if (!token)
+    if (!token) {
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Listing));
         co_return std::nullopt;
+    }
     // A listing that fails half-way is no picture of the program: the
     // screen goes back to what it showed before.
     const ScrollBack before = m_screen.screenSnapshot();
     m_screen.clearScreen();
-    auto echo = qScopeGuard([this] { dropEchoLine(); });
+    // The echoed command starts the cleared screen; it is not part of the
+    // program. A listing longer than the scroll-back has pushed it out already.
+    const qint64 echoLine = m_screen.nextScreenLine();
     auto failed = [&](ControllerSession::End end) {
-        echo.dismiss();
         if (end == ControllerSession::End::Shutdown)
             return;
         m_screen.restoreScreen(before);
@@ -75,8 +70,12 @@ QCoro::Task<std::optional<QByteArray>> ProgramListing::list()
     if (!typed.echoMatches)
         m_status.setStatus(m_session.endText(ControllerSession::End::EchoWrong));
     const auto listing = co_await m_session.readUntilPrompt(token, QByteArrayLiteral("\r"));
-    if (listing.ok())
-        co_return typed.echoMatches ? std::optional(programOf(listing.received)) : std::nullopt;
+    if (listing.ok()) {
+        if (!typed.echoMatches)
+            co_return std::nullopt;
+        m_screen.removeScreenLine(echoLine);
+        co_return programOf(listing.received);
+    }
     failed(listing.end);
     co_return std::nullopt;
 }

@@ -35,7 +35,6 @@ private:
     // status text that says why.
     QCoro::Task<std::optional<QByteArray>> list();
     void save(const QByteArray &program);
-    void dropEchoLine();
 
     TerminalSettings &m_settings;
     ControllerSession &m_session;

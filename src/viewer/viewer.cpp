@@ -105,7 +105,7 @@ void Viewer::uploadViewerText()
     // The lines and the receive handler belong to the upload that runs; the
     // viewer and its menu stay usable meanwhile.
     if (m_session.busy()) {
-        m_status.setStatus(m_session.refusalText());
+        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Upload));
         return;
     }
     // Sent in the controller's code page or not at all: a character it has

@@ -53,9 +53,11 @@ class ScreenLines
 public:
     virtual ~ScreenLines() = default;
     virtual void clearScreen() = 0;
-    // Empty when the screen is.
-    virtual QString screenTopLine() const = 0;
-    virtual void removeScreenTopLine() = 0;
+    // The number the next line the screen gets will carry; lines keep
+    // their numbers while they are kept.
+    virtual qint64 nextScreenLine() const = 0;
+    // Drops the line numbered so when it is still the oldest kept one.
+    virtual void removeScreenLine(qint64 line) = 0;
     // What the screen shows, to put back when a listing fails half-way.
     virtual ScrollBack screenSnapshot() const = 0;
     virtual void restoreScreen(const ScrollBack &kept) = 0;

@@ -97,9 +97,9 @@ private slots:
 
     // The value comes in the controller's code page and is shown in the
     // window's.
-    void valueInTheWindowCodePage()
+    void valueInTheControllerCodePage()
     {
-        QCOMPARE(valueIn("\r\n\x8F\xE0\r\n\r\n>"), std::optional<QByteArray>(codepage::oemToAnsi("\x8F\xE0")));
+        QCOMPARE(valueIn("\r\n\x8F\xE0\r\n\r\n>"), std::optional<QByteArray>("\x8F\xE0"));
     }
 
     void formatBoxText_data()

@@ -58,7 +58,7 @@ QStringList feed(const QList<QByteArray> &blocks)
 {
     NoStatus status;
     SerialLink comm(std::make_unique<NoDevice>());
-    ControllerSession session(comm, status);
+    ControllerSession session(comm);
     Screen screen;
     ReceivePath path(session, screen);
     path.setCapacity(1000);

@@ -155,8 +155,10 @@ std::optional<ControllerSession::LineReply> Rig::typeLine(const QByteArray &line
                                                           const ControllerSession::LineOptions &options)
 {
     const auto token = session().take(ControllerSession::Holder::Command);
-    if (!token)
+    if (!token) {
+        w().views().setStatus(session().refusalText(ControllerSession::Holder::Command));
         return std::nullopt;
+    }
     const auto reply = QCoro::waitFor(session().typeLine(token, line, options));
     if (!reply.ok())
         w().views().setStatus(session().endText(reply.end));

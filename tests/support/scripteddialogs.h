@@ -12,6 +12,8 @@ class ScriptedDialogs : public Dialogs
 public:
     void message(const QString &text) override;
     void error(const QString &text) override;
+    // The scripted operator closes every report at once.
+    void afterReports(std::function<void()> then) override { then(); }
     bool openFile(OpenDialog &op) override;
     std::optional<QString> chooseFolder(const QString &instruction, const QString &root) override;
     bool editLineSettings(const QString &portName, LineSettings &s) override;
@@ -30,7 +32,7 @@ public:
     // (clicks, picks) and returns its result; taken in order. With none
     // left the window is rejected.
     QList<std::function<int(QDialog &)>> dialogActions;
-    // Runs while a message box would be open (the operator's reaction).
+    // Runs while a message box would be showing (the operator's reaction).
     std::function<void(const QString &)> whileMessage;
     // Runs while a question would be open, before its scripted answer.
     std::function<void(const QString &)> whileQuestion;
