@@ -4,9 +4,7 @@
 #include "ui/screen.h"
 #include "terminal/terminalsettings.h"
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -61,13 +59,9 @@ ScreenTools::ScreenTools(Controls &ui, TerminalSettings &settings)
     connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
     connect(close, &QToolButton::clicked, this, &ScreenTools::closeFind);
     connect(screen, &Screen::findChanged, this, &ScreenTools::showCount);
-    qApp->installEventFilter(this);
 }
 
-ScreenTools::~ScreenTools()
-{
-    qApp->removeEventFilter(this);
-}
+ScreenTools::~ScreenTools() = default;
 
 void ScreenTools::applySettings()
 {
@@ -146,47 +140,7 @@ void ScreenTools::showCount()
         m_count->setText(QStringLiteral("%1 из %2").arg(s->currentMatch()).arg(s->matchCount()));
 }
 
-bool ScreenTools::screenKey(int key, Qt::KeyboardModifiers mods)
+bool ScreenTools::findBarHolds(const QWidget *w) const
 {
-    Screen *s = m_ui.screen;
-    if (key == Qt::Key_F && mods == Qt::ControlModifier) {
-        openFind();
-        return true;
-    }
-    if (key == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        findNext(mods == Qt::ShiftModifier);
-        return true;
-    }
-    if (key == Qt::Key_L && mods == Qt::ControlModifier) {
-        clearScreen();
-        return true;
-    }
-    if (key == Qt::Key_C && mods == Qt::ControlModifier && s->hasSelection()) {
-        s->copy();
-        return true;
-    }
-    if (key == Qt::Key_A && mods == Qt::ControlModifier && (s->underMouse() || s->hasSelection())) {
-        s->selectAll();
-        return true;
-    }
-    return false;
-}
-
-bool ScreenTools::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    auto *w = qobject_cast<QWidget *>(watched);
-    // Keys typed into a dialog belong to the dialog; the screen's keys act
-    // while the screen is shown.
-    if (!w || w->window() != m_ui.window || !m_ui.screen->isVisible())
-        return false;
-    auto *k = static_cast<QKeyEvent *>(e);
-    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-    if (k->key() == Qt::Key_Escape && mods == Qt::NoModifier && m_bar->isVisible() &&
-        (w == m_bar || m_bar->isAncestorOf(w))) {
-        closeFind();
-        return true;
-    }
-    return screenKey(k->key(), mods);
+    return m_bar->isVisible() && (w == m_bar || m_bar->isAncestorOf(w));
 }

@@ -1,10 +1,7 @@
 #pragma once
 // What the operator does with the screen itself: select and copy, find,
-// clear, the time and hex views. The screen never has the keyboard, so
-// its keys are taken here, before the control that has it: Ctrl+C copies
-// while the screen holds a selection, Ctrl+A selects all of it while the
-// pointer is over it, Ctrl+F opens the find bar, F3 and Shift+F3 step
-// through the matches, Ctrl+L clears the screen and its scroll-back.
+// clear, the time and hex views. The screen never has the keyboard, so its
+// keys are rows of the window's key table.
 #include <QObject>
 
 struct Controls;
@@ -29,13 +26,11 @@ public:
     void openFind();
     void closeFind();
     void findNext(bool backward);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
+    // Whether the find bar is showing and holds this control.
+    bool findBarHolds(const QWidget *w) const;
 
 private:
     void showCount();
-    bool screenKey(int key, Qt::KeyboardModifiers mods);
 
     Controls &m_ui;
     TerminalSettings &m_settings;

@@ -79,23 +79,8 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
                                         *m_views, m_ctx.paths.hlp);
     m_listing = std::make_unique<ProgramListing>(m_ctx.settings, *m_session, d, *m_views, *m_views);
     m_log = std::make_unique<SessionLog>(m_ctx.settings, *m_session, d, *m_views, *m_views);
-    m_keys = new WindowKeys(this, WindowKeyActions{
-        [this] { return m_uploader->running(); },
-        [this] { m_commandLine->stop(); },
-        [this, &d] { d.guard([this] { m_sources->uploadFromOpenDialog(); }); },
-        [this, &d] { d.guard([this] { m_commandLine->breakSequence(); }); },
-        [this, &d](int n) { d.guard([this, n] { m_quick->uploadQuickCall(n); }); },
-        // From the terminal view only, the command line included, where the
-        // operator mostly is. During an upload the call itself is refused
-        // and says so.
-        [this](QWidget *w) { return m_uploader->running() || m_views->inTerminalView(w); },
-        // As the menu's items: off at the bounds and while the menu is locked.
-        [this](int step) {
-            if (QAction *a = step > 0 ? m_ui.items.zoomIn : m_ui.items.zoomOut; a->isEnabled())
-                a->trigger();
-        },
-    });
     m_screenTools = new ScreenTools(m_ui, m_ctx.settings);
+    m_keys = new WindowKeys(this, keyTable());
     wire();
     readFiles();
 }

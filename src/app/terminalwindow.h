@@ -8,6 +8,7 @@
 #include "windowplace.h"
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 struct AppContext;
 class Views;
@@ -21,6 +22,7 @@ class PortCommands;
 class Viewer;
 class ProgramListing;
 class WindowKeys;
+struct WindowKey;
 class VariableBrowser;
 class SessionLog;
 class QAction;
@@ -91,6 +93,7 @@ private:
     void applyLook();
     void wire();
     void wireViewerAndQuickCalls();
+    std::vector<WindowKey> keyTable();
     // When the window is made: the settings and the quick-call list read.
     void readFiles();
     // Each activation: the command line gets the keyboard; the first one

@@ -2,9 +2,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <algorithm>
 
-WindowKeys::WindowKeys(QWidget *window, WindowKeyActions actions)
-    : QObject(window), m_window(window), m_actions(std::move(actions))
+WindowKeys::WindowKeys(QWidget *window, std::vector<WindowKey> table)
+    : QObject(window), m_window(window), m_table(std::move(table))
 {
     // Seen before any control of the window: a disabled command line
     // receives nothing, and the window itself only what no control took.
@@ -20,43 +21,18 @@ bool WindowKeys::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
         return false;
-    auto *w = qobject_cast<QWidget *>(watched);
-    // Keys typed into a dialog belong to the dialog.
-    if (!w || w->window() != m_window)
+    auto *focus = qobject_cast<QWidget *>(watched);
+    if (!focus || focus->window() != m_window)
         return false;
     auto *k = static_cast<QKeyEvent *>(e);
-    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-
-    if (k->key() == Qt::Key_F8 && m_actions.uploading && m_actions.uploading()) {
-        if (m_actions.stopUpload)
-            m_actions.stopUpload();
-        return true;
-    }
-    if (k->key() == Qt::Key_F4 && mods == Qt::NoModifier && m_actions.uploading && m_actions.uploading()) {
-        if (!k->isAutoRepeat() && m_actions.uploadFile)
-            m_actions.uploadFile();
-        return true;
-    }
-    if (k->key() == Qt::Key_C && mods == Qt::AltModifier) {
-        if (!k->isAutoRepeat() && m_actions.breakSequence)
-            m_actions.breakSequence();
-        return true;
-    }
-    // Ctrl++ is Ctrl+Shift+= on most layouts.
-    if ((mods & ~Qt::ShiftModifier) == Qt::ControlModifier && m_actions.zoom) {
-        if (k->key() == Qt::Key_Equal || k->key() == Qt::Key_Plus) {
-            m_actions.zoom(+1);
-            return true;
-        }
-        if (k->key() == Qt::Key_Minus) {
-            m_actions.zoom(-1);
-            return true;
-        }
-    }
-    if (k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9 && mods == Qt::ControlModifier &&
-        m_actions.quickCall) {
-        if (!k->isAutoRepeat() && (!m_actions.quickCallsAllowed || m_actions.quickCallsAllowed(w)))
-            m_actions.quickCall(k->key() - Qt::Key_0);
+    const QKeyCombination pressed(k->modifiers() & ~Qt::KeypadModifier, Qt::Key(k->key()));
+    for (const WindowKey &row : m_table) {
+        if (std::find(row.keys.begin(), row.keys.end(), pressed) == row.keys.end())
+            continue;
+        if (row.takes && !row.takes(focus))
+            continue;
+        if (!k->isAutoRepeat() || row.actsOnRepeat)
+            row.act(focus);
         return true;
     }
     return false;

@@ -1,33 +1,38 @@
 #pragma once
-// The one place for keys that act across the main window, whichever of its
-// controls has the focus and whether or not the command line is enabled:
-// F8 stops a running upload, F4 during one is refused aloud, Alt+C sends the break sequence, Ctrl+0 ... Ctrl+9
-// make quick calls, Ctrl+= (Ctrl++) and Ctrl+- zoom. Each acts on the press and the press goes no further, so
-// no letter lands in the command line and a release acts nowhere else.
+// The one table of keys that act across the main window, whichever of its
+// controls has the focus and whether or not the command line is enabled
+// (the rows themselves are in terminalwindow_keys.cpp). A key is seen
+// before any control of the window: a row that takes it acts on the press
+// and the press goes no further, so no letter lands in the command line
+// and a release acts nowhere else. A key no row takes goes on to the
+// control that has the focus; keys typed into a dialog belong to the
+// dialog.
+#include <QKeyCombination>
 #include <QObject>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
-struct WindowKeyActions
+struct WindowKey
 {
-    std::function<bool()> uploading;       // F8 then stops the upload
-    std::function<void()> stopUpload;
-    // F4 during an upload, when the command line that owns the key is off:
-    // the upload command, which refuses and says why as the button does.
-    std::function<void()> uploadFile;
-    std::function<void()> breakSequence;   // Alt+C
-    std::function<void(int)> quickCall;    // Ctrl+n; absent: the keys pass
-    // Whether the control the key went to may make a quick call; refused,
-    // the key goes nowhere.
-    std::function<bool(QWidget *)> quickCallsAllowed;
-    std::function<void(int)> zoom;         // +1 larger, -1 smaller; absent: the keys pass
+    // The keys of the row, with the modifiers as pressed (the keypad's
+    // flag aside): Ctrl++ is Ctrl+Shift+= on most layouts, so a row may
+    // name several.
+    std::vector<QKeyCombination> keys;
+    // Whether the row takes the key now, given the control that has the
+    // focus; absent: always.
+    std::function<bool(QWidget *focus)> takes;
+    // What the key does. A held key's repeats are taken but act only where
+    // acting again is harmless.
+    std::function<void(QWidget *focus)> act;
+    bool actsOnRepeat = false;
 };
 
 class WindowKeys : public QObject
 {
 public:
-    WindowKeys(QWidget *window, WindowKeyActions actions);
+    WindowKeys(QWidget *window, std::vector<WindowKey> table);
     ~WindowKeys() override;
 
 protected:
@@ -35,5 +40,5 @@ protected:
 
 private:
     QWidget *m_window;
-    WindowKeyActions m_actions;
+    std::vector<WindowKey> m_table;
 };
