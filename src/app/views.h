@@ -32,7 +32,6 @@ public:
     // StatusLine
     void setStatus(const QString &text) override;
     QString status() const override;
-    QString composedStatus() const override { return m_status; }
 
     // WindowLook
     void setCaptions(const QString &screenCaption, const QString &commandCaption) override;

@@ -9,10 +9,9 @@ public:
     virtual ~StatusLine() = default;
     // One line of text; each write replaces the last and shows at once.
     virtual void setStatus(const QString &text) = 0;
+    // The last text given to setStatus: what the program itself said,
+    // kept by the view owner, never read from a widget.
     virtual QString status() const = 0;
-    // The last text given to setStatus, whatever the bar shows since: what
-    // the program itself said, without a look at any widget.
-    virtual QString composedStatus() const = 0;
 };
 
 // The window's look during a long operation such as an upload.

@@ -22,18 +22,11 @@ PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *pare
     });
 }
 
-QString PortReconnect::portText() const
-{
-    const QString path = m_comm.devicePath();
-    return path.isEmpty() ? m_comm.deviceName()
-                          : QStringLiteral("%1 (%2)").arg(m_comm.deviceName(), path);
-}
-
 void PortReconnect::portLost()
 {
     m_port = m_comm.portNumber();
     m_told = false;
-    m_atLoss = m_status.composedStatus();
+    m_atLoss = m_status.status();
     m_kept.clear();
     m_timer.start();
 }
@@ -59,8 +52,8 @@ void PortReconnect::retry()
     // One attempt at a time: a network server may take a while to answer.
     if (m_attempting)
         return;
-    if (!m_told && m_status.composedStatus() != m_atLoss)
-        m_kept = m_status.composedStatus();
+    if (!m_told && m_status.status() != m_atLoss)
+        m_kept = m_status.status();
     m_attempting = true;
     const OpenResult result = m_comm.open();
     // The link's signals have settled it already, unless it is pending.
@@ -79,13 +72,13 @@ void PortReconnect::settle(bool opened)
     m_attempting = false;
     if (opened) {
         stop();
-        m_status.setStatus(withKept(kPortBack.arg(portText())));
+        m_status.setStatus(withKept(kPortBack.arg(m_comm.portText(false))));
         return;
     }
     // Said once, after the loss has been reported, so that it stays.
     if (!m_told) {
         m_told = true;
-        m_status.setStatus(withKept(kWaitingForPort.arg(portText())));
+        m_status.setStatus(withKept(kWaitingForPort.arg(m_comm.portText(false))));
     }
 }
 

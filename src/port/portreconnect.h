@@ -28,7 +28,6 @@ public:
     void attemptFailed();
 
     // "COM2 (/dev/ttyUSB0)"
-    QString portText() const;
 
 private:
     void retry();

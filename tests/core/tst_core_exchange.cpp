@@ -21,7 +21,6 @@ class NoStatus : public StatusLine
 public:
     void setStatus(const QString &text) override { m_text = text; }
     QString status() const override { return m_text; }
-    QString composedStatus() const override { return m_text; }
 
 private:
     QString m_text;

@@ -32,7 +32,6 @@ class NoStatus : public StatusLine
 public:
     void setStatus(const QString &) override {}
     QString status() const override { return {}; }
-    QString composedStatus() const override { return {}; }
 };
 
 // As the controller sent it: each block ends where the controller waited
