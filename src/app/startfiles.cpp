@@ -31,9 +31,9 @@ void acceptHandovers(HandoverServer &server, TerminalWindow &window)
 
 void setProgramIcon(QWidget &window)
 {
-    // The theme's file may be an SVG that no installed image plugin can
-    // draw: then it gives no picture and the program's own is used.
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("ostrelk"));
-    window.setWindowIcon(!themed.isNull() && !themed.pixmap(32, 32).isNull() ? themed
-                                                                             : icons::program());
+    // The program's own picture, not the icon theme's: looking a name up in
+    // the themes reads every theme's index and keeps it, about half a
+    // megabyte for one icon, and the desktop takes its launcher's icon from
+    // the desktop entry anyway.
+    window.setWindowIcon(icons::program());
 }
