@@ -14,6 +14,7 @@ OSTRELK_PACKAGES=(
   appstream                            # the install test validates the AppStream data
   lintian                              # the package test checks the .deb as Debian would
   man-db                               # the manual pages test renders them
+  python3-gi gir1.2-glib-2.0           # the install test loads the desktop entry as GLib does
   dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
   ser2net                              # a network serial server on loopback for the network-port tests
 )

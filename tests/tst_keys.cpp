@@ -16,6 +16,7 @@ class TestKeys : public QObject
 {
     Q_OBJECT
 private slots:
+    void ctrlQCloses();
     void releaseWithoutPressIsDropped_data();
     void releaseWithoutPressIsDropped();
     void enterClosingTheF10BoxSendsNothing();
@@ -199,6 +200,18 @@ void TestKeys::characterTheControllerCannotHold()
     rig.ui().commandLine->setText(QStringLiteral("print \"╬√\""));
     rig.key(Qt::Key_Return);
     QCOMPARE(rig.fake().sent, QByteArray("PRINT \"\x84\x80\"\rPRINT \"\xCE\xFB\"\r"));
+}
+
+void TestKeys::ctrlQCloses()
+{
+    Rig rig;
+    rig.ui().commandLine->setFocus();
+    QTest::keyClick(rig.ui().commandLine, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w().isVisible(), 5000);
+    // Nothing running: no question, and no letter in the command line.
+    QVERIFY(rig.dialogs.questions.isEmpty());
+    QVERIFY(rig.fake().sent.isEmpty());
+    QVERIFY(QFile::exists(rig.path(QStringLiteral("ostrelk.ini"))));
 }
 
 QTEST_MAIN(TestKeys)

@@ -5,6 +5,7 @@
 #include "loader/uploader.h"
 #include "ui/commandedit.h"
 #include "ui/screen.h"
+#include <QApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
@@ -26,7 +27,7 @@ private slots:
     void answeredDirectCommandsAreNamed();
 };
 
-enum class CloseBy { OperatorYes, OperatorNo, System, SystemDuringQuestion };
+enum class CloseBy { OperatorYes, OperatorNo, CtrlQYes, CtrlQNo, System, SystemDuringQuestion };
 Q_DECLARE_METATYPE(CloseBy)
 
 void TestSession::closeDuringUpload_data()
@@ -35,6 +36,9 @@ void TestSession::closeDuringUpload_data()
     QTest::addColumn<bool>("quit");
     QTest::newRow("yes: ends at once") << CloseBy::OperatorYes << true;
     QTest::newRow("no: both go on") << CloseBy::OperatorNo << false;
+    // The key closes as the close button does, wherever the focus is.
+    QTest::newRow("Ctrl+Q, yes") << CloseBy::CtrlQYes << true;
+    QTest::newRow("Ctrl+Q, no") << CloseBy::CtrlQNo << false;
     // Nobody may be there to answer: a shutdown, `kill`.
     QTest::newRow("by the system: no question") << CloseBy::System << true;
     QTest::newRow("by the system while asked: ends, whatever the answer")
@@ -46,7 +50,7 @@ void TestSession::closeDuringUpload()
     QFETCH(CloseBy, by);
     QFETCH(bool, quit);
     Rig rig;
-    if (by == CloseBy::OperatorYes)
+    if (by == CloseBy::OperatorYes || by == CloseBy::CtrlQYes)
         rig.dialogs.questionAnswers << true;
     if (by == CloseBy::SystemDuringQuestion)
         rig.dialogs.whileQuestion = [&](const QString &) { rig.w().endSession(); };
@@ -55,10 +59,14 @@ void TestSession::closeDuringUpload()
         // The close arrives while the second line waits for an echo.
         if (rig.fake().sent == QByteArray("\x03" "10 a=1\r2"))
             QTimer::singleShot(0, &rig.w(), [&] {
-                if (by == CloseBy::System)
+                if (by == CloseBy::System) {
                     rig.w().endSession();
-                else
+                } else if (by == CloseBy::CtrlQYes || by == CloseBy::CtrlQNo) {
+                    QWidget *focus = QApplication::focusWidget();
+                    QTest::keyClick(focus ? focus : &rig.w(), Qt::Key_Q, Qt::ControlModifier);
+                } else {
                     rig.w().close();
+                }
                 sentAtClose = rig.fake().sent.size();
             });
         rig.fake().react(b);

@@ -31,6 +31,9 @@ std::vector<WindowKey> TerminalWindow::keyTable()
     // F4 during an upload, when the command line that owns the key is off:
     // the upload command, which refuses and says why as the button does.
     row({Qt::Key_F4}, uploading, [this, &d](QWidget *) { d.guard([this] { m_sources->uploadFromOpenDialog(); }); });
+    // There is no menu bar to quit from: Ctrl+Q closes the window as its
+    // close button does, with the same question during an upload.
+    row({Qt::CTRL | Qt::Key_Q}, {}, [this](QWidget *) { close(); });
     row({Qt::ALT | Qt::Key_C}, {}, [this, &d](QWidget *) { d.guard([this] { m_commandLine->breakSequence(); }); });
     // As the menu's items: off at the bounds and while the menu is locked.
     const auto zoom = [this](QAction *a) {

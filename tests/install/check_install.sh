@@ -54,6 +54,33 @@ else
   echo "desktop-file-validate not found: the entry's format is not validated"
 fi
 
+# GLib's desktops (GNOME and the rest) load the entry themselves, stricter
+# than the validator: TryExec must name a program found on PATH, or the
+# entry is dropped from the menu and from "Open with". Debian's own Python
+# holds python3-gi, whatever other Python comes first on PATH.
+if /usr/bin/python3 -c 'import gi' 2>/dev/null; then
+  glib_loads() {
+    PATH="$prefix/bin:$PATH" /usr/bin/python3 - "$1" <<'PY'
+import sys, gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+try:
+    loaded = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:  # the constructor gave NULL
+    loaded = None
+sys.exit(0 if loaded else 1)
+PY
+  }
+  glib_loads "$desktop" || fail "GLib does not load the desktop entry"
+  # The check itself sees a broken entry: TryExec with the arguments of Exec.
+  broken=$(mktemp --suffix=.desktop)
+  sed 's/^TryExec=.*/TryExec=ostrelk %F/' "$desktop" >"$broken"
+  if glib_loads "$broken"; then rm -f "$broken"; fail "GLib loads an entry whose TryExec names no program"; fi
+  rm -f "$broken"
+else
+  echo "python3-gi not found: the entry is not loaded as GLib loads it"
+fi
+
 # The MIME type the entry declares is the one installed, for *.bas.
 grep -q '<mime-type type="text/x-korvex-basic">' "$mime" || fail "the MIME type is not text/x-korvex-basic"
 grep -q '<glob pattern="\*\.bas"/>' "$mime" || fail "the MIME type has no *.bas glob"
@@ -72,6 +99,12 @@ grep -Eq '^ostrelk [0-9]+(\.[0-9]+)+$' <<<"$version" || fail "the installed prog
 grep -q 'MIT' <<<"$version" || fail "--version names no licence: $version"
 "$prefix/bin/korvex-sim" --version | grep -Eq '^korvex-sim [0-9]+(\.[0-9]+)+$' \
   || fail "korvex-sim --version"
+# The manual pages name the version the programs tell.
+number=$(head -1 <<<"$version" | awk '{ print $2 }')
+for page in ostrelk korvex-sim; do
+  header=$(zcat "$prefix/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
+  [[ $header == *"\"Ostrelk $number\""* ]] || fail "$page.1 names another version than $number: $header"
+done
 [ -e "$hlp" ] || { mkdir -p "${hlp%/*}"; echo "stand-in" >"$hlp"; }
 help=$(env -u DISPLAY XDG_RUNTIME_DIR="$prefix" "$prefix/bin/ostrelk" --help)
 grep -Eq "^  help page +$hlp\$" <<<"$help" || fail "the installed help page is not found: $help"
