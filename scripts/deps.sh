@@ -4,6 +4,7 @@ OSTRELK_PACKAGES=(
   cmake make g++ pkg-config            # the build
   qt6-base-dev qt6-serialport-dev      # Qt 6 Widgets, Network, SerialPort, Test
   qcoro-qt6-dev                        # coroutines: the exchange waits without nested event loops
+  qt6-base-private-dev                 # the accessibility test turns Qt's accessibility bridge on
   ccache                               # compiles shared between build folders and worktrees
   libxcb1-dev                          # single-instance check on X11
   xvfb xauth                           # headless X server for tests and run.sh

@@ -34,6 +34,7 @@ ScreenTools::ScreenTools(Controls &ui, TerminalSettings &settings)
     row->addWidget(new QLabel(QStringLiteral("Найти:"), m_bar));
     m_text = new QLineEdit(m_bar);
     m_text->setObjectName(QStringLiteral("FindText"));
+    m_text->setAccessibleName(QStringLiteral("Найти"));
     row->addWidget(m_text, 1);
     m_count = new QLabel(m_bar);
     m_count->setObjectName(QStringLiteral("FindCount"));

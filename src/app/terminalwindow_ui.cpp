@@ -9,6 +9,7 @@
 #include "ui/screen.h"
 #include "ui/statusbar.h"
 #include "ui/vieweredit.h"
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -82,10 +83,21 @@ void showKey(QAction *a, Qt::Key key)
     a->setShortcutContext(Qt::WidgetShortcut);
     a->setShortcutVisibleInContextMenu(true);
 }
+
+// A plain widget at the top reads as a "filler" to assistive technology;
+// the main window is a frame, named by its title.
+QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TerminalWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
 } // namespace
 
 void TerminalWindow::buildControls()
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(mainWindowAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -99,6 +111,8 @@ void TerminalWindow::buildControls()
     m_ui.screenCaption = caption(m_ui.screenPanel, "Label2", kTerminalCaption);
     screenArea->addWidget(m_ui.screenCaption);
     m_ui.screen = named(new Screen(m_ui.screenPanel), "Mterm");
+    // Its caption changes during an upload; a reader names it by what it is.
+    m_ui.screen->setAccessibleName(QStringLiteral("Терминал"));
     screenArea->addWidget(m_ui.screen, 1);
     m_ui.screen->installEventFilter(this);
     m_ui.screen->viewport()->installEventFilter(this);
@@ -139,6 +153,10 @@ void TerminalWindow::buildControls()
     m_ui.progress->hide();
     commandArea->addWidget(m_ui.progress);
     m_ui.commandLine = named(new CommandEdit(commandFrame), "edt");
+    // Named by its caption, which the gauge covers during an upload; the
+    // field inside the box is what a reader lands on.
+    m_ui.commandLine->setAccessibleName(kCommandCaption);
+    m_ui.commandLine->lineEdit()->setAccessibleName(kCommandCaption);
     commandArea->addWidget(m_ui.commandLine);
     m_ui.quickName = named(new QLineEdit(commandFrame), "edtMac");
     m_ui.quickName->hide();

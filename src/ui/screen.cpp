@@ -1,4 +1,5 @@
 #include "screen.h"
+#include "screenaccessible.h"
 #include "text/codepage.h"
 #include "ui/fonts.h"
 #include <QApplication>
@@ -81,6 +82,8 @@ Screen::Screen(QWidget *parent) : QAbstractScrollArea(parent)
     m_paintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paintTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     syncScrollBars();
+    installScreenAccessibility();
+    m_announcer = new ScreenAnnouncer(this);
 }
 
 QString Screen::line(int i) const
@@ -102,6 +105,9 @@ void Screen::addLines(const QList<QByteArray> &oem)
 {
     const qint64 from = m_lines.end();
     m_lines.append(oem, QDateTime::currentMSecsSinceEpoch());
+    ++m_revision;
+    for (const QByteArray &line : oem)
+        m_announcer->added(line, true);
     if (!m_findText.isEmpty())
         findIn(from, m_lines.end());
     syncScrollBars();
@@ -113,6 +119,8 @@ void Screen::extendLastLine(const QByteArray &oem)
     if (m_lines.isEmpty())
         return;
     m_lines.appendToLast(oem);
+    ++m_revision;
+    m_announcer->added(oem, false);
     const qint64 last = m_lines.end() - 1;
     if (!m_findText.isEmpty()) {
         while (!m_matches.isEmpty() && m_matches.last().line == last)
@@ -126,6 +134,7 @@ void Screen::extendLastLine(const QByteArray &oem)
 void Screen::removeFirst()
 {
     m_lines.removeFirst();
+    ++m_revision;
     syncScrollBars();
     viewport()->update();
 }
@@ -133,6 +142,7 @@ void Screen::removeFirst()
 void Screen::clear()
 {
     m_lines.clear();
+    ++m_revision;
     m_anchor = m_cursor = Spot{};
     m_matches.clear();
     m_current = -1;
@@ -148,6 +158,7 @@ void Screen::restore(const ScrollBack &kept)
     clear();
     m_lines = kept;
     m_lines.setLimit(limit);
+    ++m_revision;
     syncScrollBars();
     viewport()->update();
 }
@@ -155,6 +166,7 @@ void Screen::restore(const ScrollBack &kept)
 void Screen::setScrollBackLimit(int lines)
 {
     m_lines.setLimit(lines);
+    ++m_revision;
     syncScrollBars();
     viewport()->update();
 }
@@ -486,6 +498,18 @@ QString Screen::selectedText() const
         out << (m_times ? timeText(n) + QLatin1Char(' ') : QString()) + text.mid(a, b - a);
     }
     return out.join(kLineEnd);
+}
+
+bool Screen::selectionRange(qint64 *fromLine, qsizetype *fromColumn, qint64 *toLine, qsizetype *toColumn) const
+{
+    if (!hasSelection())
+        return false;
+    const Spot s0 = std::min(m_anchor, m_cursor), s1 = std::max(m_anchor, m_cursor);
+    *fromLine = s0.line;
+    *fromColumn = s0.column;
+    *toLine = s1.line;
+    *toColumn = s1.column;
+    return true;
 }
 
 void Screen::selectAll()

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 class QToolButton;
+class ScreenAnnouncer;
 
 class Screen : public QAbstractScrollArea
 {
@@ -57,7 +58,14 @@ public:
     int topLine() const { return int(m_top - m_lines.first()); }
     bool newLinesWaiting() const;
 
+    // Counts every change of the kept lines: what was made from them
+    // earlier is stale when it differs.
+    quint64 revision() const { return m_revision; }
+
     bool hasSelection() const { return m_anchor != m_cursor; }
+    // Where the selection begins and ends, in kept lines and shown
+    // columns; false when nothing is selected.
+    bool selectionRange(qint64 *fromLine, qsizetype *fromColumn, qint64 *toLine, qsizetype *toColumn) const;
     QString selectedText() const;
     void selectAll();
     void clearSelection();
@@ -137,6 +145,9 @@ private:
     QString m_findText;
     QList<ScrollBack::Match> m_matches;
     int m_current = -1;
+
+    quint64 m_revision = 0;
+    ScreenAnnouncer *m_announcer = nullptr;
 
     QElapsedTimer m_painted;
     QTimer m_paintTimer;
