@@ -18,6 +18,8 @@ OSTRELK_PACKAGES=(
   python3-gi gir1.2-glib-2.0           # the install test loads the desktop entry as GLib does
   dpkg-dev file                        # cpack's shlibdeps for the .deb and its test
   ser2net                              # a network serial server on loopback for the network-port tests
+  at-spi2-core python3-pyatspi dbus    # the screen read through AT-SPI, as Orca reads it, in a test
+  xdotool                              # that test types a command into the real window
 )
 ostrelk_install_deps() {
   local missing=()
