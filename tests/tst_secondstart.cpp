@@ -9,6 +9,7 @@
 #include "app/startfiles.h"
 #include "system/handover.h"
 #include "system/singleinstance.h"
+#include "ui/screen.h"
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -111,6 +112,12 @@ private slots:
         QVERIFY(!rig.w().isMinimized());
         QCOMPARE(rig.fake().sent, sentBefore);
         QVERIFY(rig.dialogs.messages.isEmpty());
+        // The keyboard is the viewer's at once: Esc goes back to the screen
+        // without a click first.
+        QTRY_COMPARE(rig.w().focusWidget(), static_cast<QWidget *>(rig.ui().viewer));
+        QTest::keyClick(rig.w().focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!rig.ui().viewer->isVisible());
+        QVERIFY(rig.ui().screen->isVisible());
     }
 
     // Without files the second start only brings the window forward; the

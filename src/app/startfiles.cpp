@@ -2,6 +2,7 @@
 #include "appcontext.h"
 #include "icons.h"
 #include "terminalwindow.h"
+#include "views.h"
 #include "system/handover.h"
 #include "viewer/viewer.h"
 #include <QIcon>
@@ -26,6 +27,9 @@ void acceptHandovers(HandoverServer &server, TerminalWindow &window)
     QObject::connect(&server, &HandoverServer::handed, &window, [&window](const QStringList &files) {
         bringToFront(window);
         showProgramFiles(window, files);
+        // The window may have been active already: no activation then
+        // hands the keyboard on.
+        window.views().focusViewer();
     });
 }
 

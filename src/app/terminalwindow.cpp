@@ -284,6 +284,10 @@ void TerminalWindow::onActivated()
 {
     if (m_ui.commandLine->isEnabled() && m_ui.commandLine->isVisible())
         m_ui.commandLine->setFocus();
+    // A file shown in the viewer (handed over by a second start, say): its
+    // keys, Esc and F2, work without a click first.
+    else
+        m_views->focusViewer();
     // A failure is told by the port commands, which hear every one.
     if (!std::exchange(m_activatedOnce, true))
         m_ctx.port.open();
