@@ -27,11 +27,13 @@ if [ $inside = no ]; then
   read -r -t 10 _ <"$work/ready" || { echo "the simulator did not start"; cat "$work/sim.err"; exit 1; }
   printf '[Ports]\r\nCOM2=%s\r\n' "$work/tty" >"$work/ostrelk.ini"
   export XDG_RUNTIME_DIR=$work/run OSTRELK_WORK=$work
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$bin"
+  dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$bin"
+  exit
 fi
 
 # Inside: a session bus, an X server.
 work=$OSTRELK_WORK
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null' EXIT
 "$launcher" --launch-immediately &
 # Qt's bridge registers with the accessibility bus without waiting for a
 # screen reader to ask for it.
