@@ -100,8 +100,6 @@ void TestCommandLine::typedLettersAreUpperCase()
     rig.key(Qt::Key_Return);
     // Cyrillic goes to the controller in its own code page.
     QCOMPARE(rig.fake().sent, QByteArray("PRINT \x80\x81\x82\r"));
-    rig.ui().commandLine->setText(QString(120, QLatin1Char('a')));
-    QCOMPARE(rig.ui().commandLine->currentText().size(), CommandEdit::MaxLength);
 }
 
 void TestCommandLine::hotKeysSendLowerCaseWords_data()
@@ -111,6 +109,7 @@ void TestCommandLine::hotKeysSendLowerCaseWords_data()
     QTest::newRow("F9") << "F9" << QByteArray("run\r");
     QTest::newRow("spRun") << "spRun" << QByteArray("run\r");
     QTest::newRow("spCont") << "spCont" << QByteArray("cont\r");
+    // Asked first ("Да" here); a "Нет" sends nothing (eraseAskedFirst).
     QTest::newRow("spNew") << "spNew" << QByteArray("new\r");
 }
 
@@ -119,6 +118,7 @@ void TestCommandLine::hotKeysSendLowerCaseWords()
     QFETCH(QString, control);
     QFETCH(QByteArray, sent);
     Rig rig;
+    rig.dialogs.questionAnswers << true;
     rig.ui().commandLine->setText(QStringLiteral("LEFT OVER"));
     if (control == QLatin1String("F9"))
         rig.key(Qt::Key_F9);

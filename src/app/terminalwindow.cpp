@@ -40,6 +40,22 @@
 #include <utility>
 
 namespace {
+const QString kEraseProgramQuestion = QStringLiteral("Стереть программу в контроллере?");
+
+// The lines of a paste, as the upload takes them: blank ones at either end
+// are the clipboard's, not the program's.
+QStringList pastedProgramLines(const QString &text)
+{
+    QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                            .split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 // The window's size at a first start where the screen has room for it.
 constexpr QSize kDesignSize(675, 526);
 } // namespace
@@ -135,7 +151,16 @@ void TerminalWindow::wire()
     connect(m_ui.runButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendRun(); }));
     connect(m_ui.contButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendCont(); }));
     connect(m_ui.stopButton, &QToolButton::clicked, this, d.guarded([cl] { cl->stop(); }));
-    connect(m_ui.newButton, &QToolButton::clicked, this, d.guarded([cl] { cl->sendNew(); }));
+    // One click would erase the controller's program; `new` typed by hand
+    // is the operator's own words and is not asked.
+    connect(m_ui.newButton, &QToolButton::clicked, this, d.guarded([cl, &d] {
+        if (d.question(kEraseProgramQuestion))
+            cl->sendNew();
+    }));
+    connect(m_ui.commandLine, &CommandEdit::editRefused, this,
+            [this](const QString &why) { m_views->setStatus(why); });
+    connect(m_ui.commandLine, &CommandEdit::linesPasted, this,
+            [this, &d](const QString &text) { d.guard([&] { uploadPastedLines(text); }); });
     connect(m_ui.uploadButton, &QToolButton::clicked, this,
             d.guarded([this] { m_sources->uploadFromOpenDialog(); }));
 
@@ -291,6 +316,18 @@ void TerminalWindow::onActivated()
     // A failure is told by the port commands, which hear every one.
     if (!std::exchange(m_activatedOnce, true))
         m_ctx.port.open();
+}
+
+void TerminalWindow::uploadPastedLines(const QString &text)
+{
+    const QStringList lines = pastedProgramLines(text);
+    // One line with a line end after it is a command, not a program.
+    if (lines.size() <= 1) {
+        m_ui.commandLine->editText(lines.value(0));
+        return;
+    }
+    if (m_ctx.dialogs.question(QStringLiteral("Загрузить %1 строк в контроллер?").arg(lines.size())))
+        m_sources->uploadPastedText(lines.join(QStringLiteral("\r\n")));
 }
 
 void TerminalWindow::writeFiles()

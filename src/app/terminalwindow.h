@@ -102,6 +102,8 @@ private:
     // When the window closes: the settings and the quick-call list written.
     void writeFiles();
     void onTabChanged(int index);
+    // Several lines pasted into the command line: uploaded, if the operator agrees.
+    void uploadPastedLines(const QString &text);
     void openPopup(const QPoint &globalPos);
     void tellOnEnd(const QString &text);
 

@@ -13,6 +13,8 @@
 #include "terminal/commandline.h"
 #include "ui/screen.h"
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 
 std::vector<WindowKey> TerminalWindow::keyTable()
 {
@@ -34,6 +36,16 @@ std::vector<WindowKey> TerminalWindow::keyTable()
     // There is no menu bar to quit from: Ctrl+Q closes the window as its
     // close button does, with the same question during an upload.
     row({Qt::CTRL | Qt::Key_Q}, {}, [this](QWidget *) { close(); });
+    // Ctrl+C with nothing selected, where the operator types: the stop
+    // byte, as F8 and as in every terminal. With a selection it copies.
+    row({Qt::CTRL | Qt::Key_C},
+        [this](QWidget *focus) {
+            const QLineEdit *edit = qobject_cast<const QLineEdit *>(focus);
+            if (const auto *box = qobject_cast<const QComboBox *>(focus))
+                edit = box->lineEdit();
+            return m_views->inTerminalView(focus) && !m_ui.screen->hasSelection() && !(edit && edit->hasSelectedText());
+        },
+        [this, &d](QWidget *) { d.guard([this] { m_commandLine->stop(); }); });
     row({Qt::ALT | Qt::Key_C}, {}, [this, &d](QWidget *) { d.guard([this] { m_commandLine->breakSequence(); }); });
     // As the menu's items: off at the bounds and while the menu is locked.
     const auto zoom = [this](QAction *a) {

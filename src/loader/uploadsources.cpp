@@ -190,10 +190,22 @@ void UploadSources::uploadFromClipboard()
         m_dialogs.message(kNoText);
         return;
     }
-    m_look.setViewerText(*text);
+    uploadClipboardText(*text);
+}
+
+void UploadSources::uploadPastedText(const QString &text)
+{
+    if (refuseWhileBusy())
+        return;
+    uploadClipboardText(text);
+}
+
+void UploadSources::uploadClipboardText(const QString &text)
+{
+    m_look.setViewerText(text);
     // The controller reads 866, whatever code page the window uses.
     codepage::Unmappable bad;
-    const auto oem = codepage::unicodeToOem866(*text, &bad);
+    const auto oem = codepage::unicodeToOem866(text, &bad);
     if (!oem) {
         m_dialogs.message(QStringLiteral("Текст из буфера:\n%1\nНичего не отправлено.")
                               .arg(codepage::unmappableMessage(bad)));

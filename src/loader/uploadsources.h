@@ -32,6 +32,9 @@ public:
     // Files dropped on the window: the first, when it is a program file.
     void uploadDropped(const QStringList &files);
     void uploadFromClipboard();
+    // Several lines pasted into the command line, once the operator agreed:
+    // uploaded as the clipboard's text is.
+    void uploadPastedText(const QString &text);
     // "Продолжить загрузку": the lines an upload that ended early left.
     void resumeUpload();
 
@@ -48,6 +51,7 @@ public:
     static QString fileCaption(const QString &path);
 
 private:
+    void uploadClipboardText(const QString &text);
     // The file's program text; nullopt after a box that says why not.
     std::optional<QByteArray> readProgram(const QString &path);
     // Shows the caption while the upload runs and reports its result.

@@ -4,17 +4,45 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
-class UpperCaseValidator : public QValidator
+// Every edit passes here before it shows. A line cut to fit or with a
+// control byte inside would reach the controller as something other than
+// what the operator meant, so such an edit is refused whole; the window is
+// told why, after the edit, never from inside it.
+class CommandLineRule : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    explicit CommandLineRule(CommandEdit *edit) : QValidator(edit), m_edit(edit) {}
+
     State validate(QString &input, int &) const override
     {
+        if (input.contains(QLatin1Char('\n')) || input.contains(QLatin1Char('\r'))) {
+            tellLater([edit = m_edit, input] { emit edit->linesPasted(input); });
+            return Invalid;
+        }
+        const bool control = std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        if (control) {
+            tellLater([edit = m_edit] { emit edit->editRefused(kControlCharacter); });
+            return Invalid;
+        }
+        if (input.size() > CommandEdit::MaxLength) {
+            tellLater([edit = m_edit] { emit edit->editRefused(kTooLong); });
+            return Invalid;
+        }
         input = input.toUpper();
         return Acceptable;
     }
+
+private:
+    template <typename F>
+    void tellLater(F f) const
+    {
+        QMetaObject::invokeMethod(m_edit, std::move(f), Qt::QueuedConnection);
+    }
+
+    CommandEdit *m_edit;
 };
 } // namespace
 
@@ -25,8 +53,7 @@ CommandEdit::CommandEdit(QWidget *parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(HistorySize);
     setFont(fixedsysFont(FontHeight));
-    lineEdit()->setMaxLength(MaxLength);
-    lineEdit()->setValidator(new UpperCaseValidator(this));
+    lineEdit()->setValidator(new CommandLineRule(this));
     // The combo box holds the focus and hands keys on to its line edit, so
     // keys are seen here, not on the line edit.
     setCompleter(nullptr);
@@ -34,7 +61,12 @@ CommandEdit::CommandEdit(QWidget *parent)
 
 void CommandEdit::setText(const QString &t)
 {
-    setEditText(t.toUpper().left(MaxLength));
+    // A line put here whole or not at all: a cut one would be sent cut.
+    if (t.size() > MaxLength) {
+        emit editRefused(kTooLong);
+        return;
+    }
+    setEditText(t.toUpper());
 }
 
 void CommandEdit::showNotice(const QString &t)

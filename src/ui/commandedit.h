@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include "ui/keypresses.h"
 
+inline const QString kTooLong = QStringLiteral("Строка длиннее 80 символов");
+inline const QString kControlCharacter = QStringLiteral("Управляющие символы в командной строке не передаются");
+
 class CommandEdit : public QComboBox, public CommandText
 {
     Q_OBJECT
@@ -37,6 +40,15 @@ public:
     // handling. A release whose press went elsewhere (the Enter that closed
     // a dialog) is dropped.
     OwnKeyReleases &keyReleases() { return *m_keyReleases; }
+
+signals:
+    // An edit (a key, a paste) was refused whole and the text stays as it
+    // was; why, for the status line.
+    void editRefused(const QString &why);
+    // A paste that holds several lines: it is not put in the line, where
+    // its line ends would go out inside one command; the text as it would
+    // have stood.
+    void linesPasted(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
