@@ -8,6 +8,7 @@
 #include "ui/screen.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -25,6 +26,8 @@ private slots:
     void ctrlCStopsWhenNothingIsSelected();
     void eraseAskedFirst_data();
     void eraseAskedFirst();
+    void upAndDownWalkTheHistory();
+    void historyIsKeptAcrossStarts();
 };
 
 namespace {
@@ -169,6 +172,56 @@ void TestCommandLineInput::eraseAskedFirst()
     QCOMPARE(rig.dialogs.questions, how == QLatin1String("button")
                                         ? QStringList{QStringLiteral("Стереть программу в контроллере?")}
                                         : QStringList());
+}
+
+void TestCommandLineInput::upAndDownWalkTheHistory()
+{
+    Rig rig;
+    for (const char *command : {"print 1", "print 2", "print 3"})
+        rig.enter(QString::fromLatin1(command));
+    QTest::keyClicks(rig.ui().commandLine, QStringLiteral("pri"));
+    const auto step = [&](int key) {
+        QTest::keyClick(rig.ui().commandLine, Qt::Key(key));
+        return rig.ui().commandLine->currentText();
+    };
+    // Up goes back in time, Down forward, and past the newest to what was
+    // being typed; the ends hold.
+    QCOMPARE(step(Qt::Key_Up), QStringLiteral("PRINT 3"));
+    QCOMPARE(step(Qt::Key_Up), QStringLiteral("PRINT 2"));
+    QCOMPARE(step(Qt::Key_Up), QStringLiteral("PRINT 1"));
+    QCOMPARE(step(Qt::Key_Up), QStringLiteral("PRINT 1"));
+    QCOMPARE(step(Qt::Key_Down), QStringLiteral("PRINT 2"));
+    QCOMPARE(step(Qt::Key_Down), QStringLiteral("PRINT 3"));
+    QCOMPARE(step(Qt::Key_Down), QStringLiteral("PRI"));
+    QCOMPARE(step(Qt::Key_Down), QStringLiteral("PRI"));
+    // Enter on a recalled command sends it and starts from the newest again.
+    step(Qt::Key_Up);
+    step(Qt::Key_Up);
+    rig.key(Qt::Key_Return);
+    QVERIFY(rig.fake().sent.endsWith("PRINT 2\r"));
+    QCOMPARE(step(Qt::Key_Up), QStringLiteral("PRINT 2"));
+}
+
+void TestCommandLineInput::historyIsKeptAcrossStarts()
+{
+    const QByteArray stored = QStringLiteral("PRINT \"ПРИВЕТ\"\nLIST\n").toUtf8();
+    Rig::Options o;
+    o.beforeStart = [&](const QString &folder) {
+        QFile f(folder + QStringLiteral("/ostrelk.history"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    };
+    Rig rig(o);
+    QCOMPARE(rig.ui().commandLine->history(), (QStringList{QStringLiteral("PRINT \"ПРИВЕТ\""), "LIST"}));
+    QTest::keyClick(rig.ui().commandLine, Qt::Key_Up);
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT \"ПРИВЕТ\""));
+    rig.ui().commandLine->clearText();
+    rig.enter(QStringLiteral("run"));
+    rig.w().close();
+    QFile back(rig.path(QStringLiteral("ostrelk.history")));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    // UTF-8, whatever the controller's code page: what was typed comes back.
+    QCOMPARE(back.readAll(), "RUN\n" + stored);
 }
 
 QTEST_MAIN(TestCommandLineInput)

@@ -12,6 +12,7 @@
 #include "ui/fonts.h"
 #include "ui/portcommands.h"
 #include "ui/commandedit.h"
+#include "terminal/commandhistory.h"
 #include "terminal/commandline.h"
 #include "ui/receivepath.h"
 #include "ui/screen.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWheelEvent>
@@ -41,20 +43,6 @@
 
 namespace {
 const QString kEraseProgramQuestion = QStringLiteral("Стереть программу в контроллере?");
-
-// The lines of a paste, as the upload takes them: blank ones at either end
-// are the clipboard's, not the program's.
-QStringList pastedProgramLines(const QString &text)
-{
-    QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
-                            .split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // The window's size at a first start where the screen has room for it.
 constexpr QSize kDesignSize(675, 526);
@@ -266,6 +254,8 @@ void TerminalWindow::readFiles()
     setZoom(m_place.zoom);
     resize(kDesignSize.expandedTo(minimumSizeHint()));
     m_screenTools->applySettings();
+    m_ui.commandLine->setHistory(
+        commandhistory::read(commandhistory::pathBeside(m_ctx.paths.ini), CommandEdit::HistorySize));
     m_quick->readFile();
     setAcceptDrops(true);
 }
@@ -318,18 +308,6 @@ void TerminalWindow::onActivated()
         m_ctx.port.open();
 }
 
-void TerminalWindow::uploadPastedLines(const QString &text)
-{
-    const QStringList lines = pastedProgramLines(text);
-    // One line with a line end after it is a command, not a program.
-    if (lines.size() <= 1) {
-        m_ui.commandLine->editText(lines.value(0));
-        return;
-    }
-    if (m_ctx.dialogs.question(QStringLiteral("Загрузить %1 строк в контроллер?").arg(lines.size())))
-        m_sources->uploadPastedText(lines.join(QStringLiteral("\r\n")));
-}
-
 void TerminalWindow::writeFiles()
 {
     QString reason;
@@ -353,6 +331,7 @@ void TerminalWindow::writeFiles()
         else
             m_ctx.dialogs.message(text);
     }
+    writeHistory();
     if (!m_endingSession) {
         m_quick->writeFile();
         return;

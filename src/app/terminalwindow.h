@@ -101,6 +101,7 @@ private:
     void onActivated();
     // When the window closes: the settings and the quick-call list written.
     void writeFiles();
+    void writeHistory();
     void onTabChanged(int index);
     // Several lines pasted into the command line: uploaded, if the operator agrees.
     void uploadPastedLines(const QString &text);

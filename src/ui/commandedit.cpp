@@ -113,8 +113,32 @@ QStringList CommandEdit::history() const
     return out;
 }
 
+void CommandEdit::setHistory(const QStringList &newestFirst)
+{
+    const QString shown = currentText();
+    clear();
+    for (const QString &t : newestFirst.mid(0, HistorySize))
+        addItem(t.left(MaxLength));
+    setCurrentIndex(-1);
+    setEditText(shown);
+}
+
+void CommandEdit::stepHistory(int towardsOlder)
+{
+    const int next = m_historyStep + towardsOlder;
+    if (next < -1 || next >= count())
+        return;
+    if (m_historyStep == -1)
+        m_draft = currentText();
+    m_historyStep = next;
+    setEditText(next == -1 ? m_draft : itemText(next));
+    putCaretAtEnd();
+}
+
 void CommandEdit::remember(const QString &t)
 {
+    m_historyStep = -1;
+    m_draft.clear();
     // Changing the list must not change what the operator sees typed.
     const QString shown = currentText();
     const int found = findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -132,6 +156,12 @@ void CommandEdit::keyPressEvent(QKeyEvent *e)
     // Enter and F4 act on release; their press must not let the combo box
     // commit an entry or open its list on its own.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F4) {
+        e->accept();
+        return;
+    }
+    // Alt+Up and Alt+Down stay the box's own: they open and close its list.
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && !(e->modifiers() & Qt::AltModifier)) {
+        stepHistory(e->key() == Qt::Key_Up ? +1 : -1);
         e->accept();
         return;
     }

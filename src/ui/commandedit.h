@@ -32,6 +32,8 @@ public:
     void putCaretAtEnd();
 
     QStringList history() const;
+    // The history a start begins with, newest first.
+    void setHistory(const QStringList &newestFirst);
     // Moves t to the top of the history; at most HistorySize entries stay.
     void remember(const QString &t) override;
 
@@ -54,5 +56,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // Up and Down walk the history as in a shell: Up the previous command,
+    // Down the next, past the newest back to what was being typed.
+    void stepHistory(int towardsOlder);
+
     OwnKeyReleases *m_keyReleases;
+    int m_historyStep = -1; // the entry shown; -1: the operator's own text
+    QString m_draft;        // what was typed before the first Up
 };

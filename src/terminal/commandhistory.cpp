@@ -1,0 +1,48 @@
+#include "commandhistory.h"
+#include "system/filewrite.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// Ten commands of 80 characters are under 4 KiB in any script; a file much
+// larger is not one this program wrote.
+constexpr qint64 kMaxBytes = 64 * 1024;
+} // namespace
+
+namespace commandhistory {
+
+QString pathBeside(const QString &settingsFile)
+{
+    const QFileInfo fi(settingsFile);
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".history");
+}
+
+QStringList read(const QString &path, int limit)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() > kMaxBytes)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.read(kMaxBytes));
+    QStringList out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString command = QString(line).remove(QLatin1Char('\r'));
+        if (!command.isEmpty() && !out.contains(command))
+            out << command;
+        if (out.size() == limit)
+            break;
+    }
+    return out;
+}
+
+bool write(const QString &path, const QStringList &newestFirst, QString *error)
+{
+    QByteArray data;
+    for (const QString &command : newestFirst)
+        data += command.toUtf8() + '\n';
+    return replaceFileWhole(path, data, error);
+}
+
+} // namespace commandhistory
