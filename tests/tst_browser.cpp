@@ -135,30 +135,44 @@ void TestBrowser::namesFileMissingAtOpening()
 {
     Rig rig;
     rig.settings().programFolder = rig.path("bas");
-    rig.ui().tabs->setCurrentIndex(3);
-    QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("bas") + "/VarList.var\""});
-    QVERIFY(rig.dialogs.dialogsRun.isEmpty());
-    QCOMPARE(browserOf(rig).nameBox->count(), 0);
-    QVERIFY(rig.ui().buttonPanel->isVisible());
-    QCOMPARE(rig.ui().tabs->currentIndex(), 0);
+    // The file only offers names: the browser opens without it, says so in
+    // its own status line, and a typed name goes in.
+    QStringList entries;
+    QString told;
+    inBrowser(rig, [&](VariableBrowser &b) {
+        QCOMPARE(b.nameBox->count(), 0);
+        told = b.statusText();
+        b.nameBox->setEditText(QStringLiteral("ab"));
+        b.addButton->click();
+        entries = b.entries();
+    });
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY2(told.startsWith("Не найден файл \"" + rig.path("bas") + "/VarList.var\""), qPrintable(told));
+    QCOMPARE(entries, QStringList{"ab"});
 }
 
 void TestBrowser::namesFileGoneAtReturn()
 {
     Rig rig;
     prepare(rig);
-    QSignalSpy finished(&browserOf(rig), &QDialog::finished);
+    QString told;
+    int offered = -1;
     inBrowser(rig, [&](VariableBrowser &b) {
         QFile::remove(rig.path("VarList.var"));
         // The focus comes back to the browser, as when the format dialog closes.
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&b, &activate);
+        told = b.statusText();
+        offered = b.nameBox->count();
+        // Back again: the names are offered and the note goes.
+        QVERIFY(writeVarList(rig, "q\r\n"));
+        QApplication::sendEvent(&b, &activate);
+        QCOMPARE(b.nameBox->count(), 1);
+        QCOMPARE(b.statusText(), QString());
     });
-    QCOMPARE(rig.dialogs.messages, QStringList{"Не найден файл \"" + rig.path("VarList.var") + "\""});
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished[0][0].toInt(), int(QDialog::Rejected));
-    // What the last reading gave stays.
-    QCOMPARE(browserOf(rig).nameBox->count(), 2);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY2(told.startsWith("Не найден файл \"" + rig.path("VarList.var") + "\""), qPrintable(told));
+    QCOMPARE(offered, 0);
 }
 
 void TestBrowser::namesFileLines()

@@ -105,7 +105,6 @@ void TestBrowserRefresh::refresh()
         else if (controller == "no prompt" && b != '\r')
             fake.deliver(QByteArray(1, b));
     };
-    const QString statusBefore = rig.status();
 
     inBrowser(rig, [&](VariableBrowser &b) {
         add(b, entry);
@@ -117,7 +116,8 @@ void TestBrowserRefresh::refresh()
     QCOMPARE(fake.sent, sent);
     QCOMPARE(browserOf(rig).entries(), (QStringList{shown, "cd= 7"}));
     QCOMPARE(browserOf(rig).formats(), (Formats{format, VarFormat::Dec}));
-    QCOMPARE(rig.status(), status.isEmpty() ? statusBefore : status);
+    // The browser says it in its own status line; the window's stays as it was.
+    QCOMPARE(browserOf(rig).statusText(), status);
     QVERIFY(!rig.session().busy());
 }
 
@@ -152,7 +152,7 @@ void TestBrowserRefresh::namesRefused()
         add(b, QStringLiteral("ёж"));
     });
     QCOMPARE(entries, QStringList{"ab"});
-    QCOMPARE(rig.status(), status);
+    QCOMPARE(browserOf(rig).statusText(), status);
     QCOMPARE(browserOf(rig).entries(), (QStringList{"ab", QStringLiteral("ёж")}));
     QCOMPARE(browserOf(rig).formats().size(), 2);
 }
@@ -244,7 +244,7 @@ void TestBrowserRefresh::refreshRefusedWhileBusy()
         QVERIFY(update(b));
         addEnabled = b.addButton->isEnabled();
     });
-    QCOMPARE(rig.status(), status);
+    QCOMPARE(browserOf(rig).statusText(), status);
     QVERIFY(rig.fake().sent.isEmpty());
     QCOMPARE(browserOf(rig).entries(), QStringList{"ab"});
     QVERIFY(addEnabled);

@@ -69,7 +69,8 @@ void refreshCell(const QString &fault, const QString &status, const QString &ent
                  [&] { return refreshed && !rig.session().busy(); }),
              qPrintable(cell.error()));
     QCOMPARE(entries, QStringList{entry});
-    QCOMPARE(rig.status(), cell.expected(status));
+    // The browser tells what came of it in its own status line.
+    QCOMPARE(rig.w().browser().statusText(), cell.expected(status));
     // The browser's menu was a popup over a dialog that was never shown: the
     // main window is made active again, as closing the real dialog does.
     rig.activate();

@@ -104,8 +104,7 @@ VariableBrowser &TerminalWindow::browser()
     // Made when first opened: a start that does not need it does not pay
     // for its controls.
     if (!m_browser) {
-        m_browser = std::make_unique<VariableBrowser>(m_ctx.settings, *m_session, *m_views,
-                                                m_ctx.dialogs, this);
+        m_browser = std::make_unique<VariableBrowser>(m_ctx.settings, *m_session, m_ctx.dialogs, this);
         m_browser->setWindowIcon(icons::monitor());
     }
     return *m_browser;

@@ -11,11 +11,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <utility>
 
 using varformat::VarFormat;
 
@@ -36,15 +38,38 @@ W *named(W *w, const char *name)
 }
 } // namespace
 
-VariableBrowser::VariableBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
-                     Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_session(session), m_status(status), m_dialogs(dialogs)
+namespace {
+// A names file is a few hundred bytes; more is not read.
+constexpr qint64 kMaxNamesFile = 1024 * 1024;
+
+// The browser's own status line: a label under its list.
+class LabelStatus : public StatusLine
+{
+public:
+    explicit LabelStatus(QLabel *label) : m_label(label) {}
+    void setStatus(const QString &text) override
+    {
+        m_text = text;
+        m_label->setText(text);
+    }
+    QString status() const override { return m_text; }
+
+private:
+    QLabel *m_label;
+    QString m_text;
+};
+} // namespace
+
+VariableBrowser::VariableBrowser(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
+                                 QWidget *parent)
+    : QDialog(parent), m_settings(settings), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FBrowser"));
     setWindowTitle(kBrowserTitle);
     setFont(dialogFont());
     resize(436, 376);
     buildControls();
+    m_status = std::make_unique<LabelStatus>(statusLabel);
     formatDialog = new FormatDialog(*variableList, m_formats, this);
 
     connect(addButton, &QPushButton::clicked, this, dialogs.guarded([this] { addVariable(); }));
@@ -99,6 +124,14 @@ void VariableBrowser::buildControls()
         variableList->setPalette(p);
     }
     root->addWidget(variableList, 1);
+    statusLabel = named(new QLabel(this), "BrowserStatus");
+    statusLabel->setWordWrap(true);
+    statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        const int letter = statusLabel->fontMetrics().averageCharWidth();
+        statusLabel->setContentsMargins(letter, letter / 2, letter, letter / 2);
+    }
+    root->addWidget(statusLabel);
 
     menu = named(new QMenu(this), "pmBrow");
     removeItem = named(menu->addAction(QStringLiteral("Удалить")), "pmDelVar");
@@ -140,26 +173,33 @@ void VariableBrowser::open()
     // refresh, and the busy token with it, from ever returning.
     if (m_refreshing)
         return;
-    if (!loadNames())
-        return;
+    loadNames();
     m_open = true;
     const auto closed = qScopeGuard([this] { m_open = false; });
     m_dialogs.exec(*this);
 }
 
-bool VariableBrowser::loadNames()
+QString VariableBrowser::statusText() const
+{
+    return m_status->status();
+}
+
+void VariableBrowser::loadNames()
 {
     const QString path = varListPath();
+    QList<QByteArray> names;
+    // The file only offers names; any name can be typed without it.
     if (!QFileInfo(path).isFile()) {
-        m_dialogs.message(QStringLiteral("Не найден файл \"%1\"").arg(path));
-        return false;
+        m_toldNamesFile = true;
+        m_status->setStatus(QStringLiteral("Не найден файл \"%1\": имён для выбора нет, имя можно ввести").arg(path));
+    } else if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        m_toldNamesFile = true;
+        m_status->setStatus(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
+    } else {
+        names = varformat::varListNames(file.read(kMaxNamesFile));
+        if (std::exchange(m_toldNamesFile, false))
+            m_status->setStatus(QString());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.message(QStringLiteral("Не удалось прочитать файл \"%1\":\n%2").arg(path, file.errorString()));
-        return false;
-    }
-    const QList<QByteArray> names = varformat::varListNames(file.readAll());
 
     const QString typed = nameBox->currentText();
     const QSignalBlocker block(nameBox);
@@ -168,7 +208,6 @@ bool VariableBrowser::loadNames()
         nameBox->addItem(codepage::ansiToUnicode(name));
     nameBox->setCurrentIndex(-1);
     nameBox->setEditText(typed);
-    return true;
 }
 
 void VariableBrowser::onActivated()
@@ -178,8 +217,7 @@ void VariableBrowser::onActivated()
         return;
     m_activating = true;
     const auto done = qScopeGuard([this] { m_activating = false; });
-    if (!loadNames())
-        reject();
+    loadNames();
 }
 
 bool VariableBrowser::event(QEvent *e)
@@ -205,7 +243,7 @@ void VariableBrowser::addVariable()
     const QString text = nameBox->currentText();
     const QString refusal = refusalOf(text);
     if (!refusal.isEmpty()) {
-        m_status.setStatus(refusal);
+        m_status->setStatus(refusal);
         return;
     }
     variableList->addItem(text);
@@ -291,7 +329,7 @@ QCoro::Task<> VariableBrowser::refreshValues()
         co_return;
     const auto token = m_session.take(ControllerSession::Holder::Refresh);
     if (!token) {
-        m_status.setStatus(m_session.refusalText(ControllerSession::Holder::Refresh));
+        m_status->setStatus(m_session.refusalText(ControllerSession::Holder::Refresh));
         co_return;
     }
     setRefreshing(true);
@@ -313,7 +351,7 @@ QCoro::Task<> VariableBrowser::refreshValues()
         if (m_session.isShutdown())
             co_return;
         if (!reply.ok())
-            m_status.setStatus(m_session.endText(reply.end));
+            m_status->setStatus(m_session.endText(reply.end));
         showEntry(row, varformat::entryAfter(sent, format, reply));
     }
 }

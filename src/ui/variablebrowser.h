@@ -5,12 +5,16 @@
 // format chosen for each entry. Made when first opened and only hidden when
 // closed, so the entries and their formats last for the run. The names
 // offered for adding come from "VarList.var" in the program-file folder,
-// read again at every activation.
+// read again at every activation; without that file the names are typed.
+// The browser says what it has to say in its own status line, under its
+// list: the main window's is behind it.
 #include "browser/varformat.h"
 #include <QDialog>
+#include <memory>
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -24,13 +28,12 @@ class VariableBrowser : public QDialog
 {
     Q_OBJECT
 public:
-    VariableBrowser(TerminalSettings &settings, ControllerSession &session, StatusLine &status,
-              Dialogs &dialogs, QWidget *parent = nullptr);
+    VariableBrowser(TerminalSettings &settings, ControllerSession &session, Dialogs &dialogs,
+                    QWidget *parent = nullptr);
     ~VariableBrowser() override;
 
-    // Runs the browser modally until the operator closes it; at once when
-    // the names file is missing. Nothing while the refresh of an earlier
-    // opening still finishes its last request.
+    // Runs the browser modally until the operator closes it. Nothing while
+    // the refresh of an earlier opening still finishes its last request.
     void open();
 
     // Event handlers.
@@ -48,6 +51,8 @@ public:
     int selectedRow() const;
     bool refreshing() const { return m_refreshing; }
     QString varListPath() const;
+    // What the browser's status line says.
+    QString statusText() const;
 
     QWidget *topPanel = nullptr;
     QComboBox *nameBox = nullptr;
@@ -59,6 +64,7 @@ public:
     QAction *formatItem = nullptr;
     QAction *secondSeparator = nullptr;
     QAction *refreshItem = nullptr;
+    QLabel *statusLabel = nullptr;
     FormatDialog *formatDialog = nullptr;
 
 protected:
@@ -67,9 +73,9 @@ protected:
 
 private:
     void buildControls();
-    // Fills the name box from the names file; false (after the message)
-    // when there is none to read.
-    bool loadNames();
+    // Fills the name box from the names file; without one the box offers
+    // nothing and the status line says where the file was looked for.
+    void loadNames();
     void openPopup(const QPoint &pos);
     void setRefreshing(bool on);
     // Why a typed name is not added: empty, not sendable to the controller
@@ -82,7 +88,7 @@ private:
 
     TerminalSettings &m_settings;
     ControllerSession &m_session;
-    StatusLine &m_status;
+    std::unique_ptr<StatusLine> m_status;
     Dialogs &m_dialogs;
     // The names as added, beside their formats: what a refresh asks for,
     // whatever the list shows now.
@@ -92,6 +98,7 @@ private:
     bool m_stopRefresh = false;
     bool m_activating = false;
     bool m_open = false; // between opening and closing
+    bool m_toldNamesFile = false; // the status line speaks of the names file
 };
 
 inline const QString kBrowserTitle = QStringLiteral("Просмотр переменных");
