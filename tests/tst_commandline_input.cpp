@@ -26,6 +26,7 @@ private slots:
     void ctrlCStopsWhenNothingIsSelected();
     void eraseAskedFirst_data();
     void eraseAskedFirst();
+    void clickedLineCanBeUndone();
     void upAndDownWalkTheHistory();
     void historyIsKeptAcrossStarts();
 };
@@ -172,6 +173,27 @@ void TestCommandLineInput::eraseAskedFirst()
     QCOMPARE(rig.dialogs.questions, how == QLatin1String("button")
                                         ? QStringList{QStringLiteral("Стереть программу в контроллере?")}
                                         : QStringList());
+}
+
+void TestCommandLineInput::clickedLineCanBeUndone()
+{
+    Rig rig;
+    rig.ui().screen->addLines({"10 PRINT A", "20 GOTO 10"});
+    QTest::keyClicks(rig.ui().commandLine, QStringLiteral("print a+"));
+    QWidget *view = rig.ui().screen->viewport();
+    const int row = rig.ui().screen->rowHeight();
+    // A drag across the lines selects them and puts nothing in the line.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(2, row / 2));
+    QTest::mouseMove(view, QPoint(60, row + row / 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, row + row / 2));
+    QVERIFY(rig.ui().screen->hasSelection());
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT A+"));
+    // A click takes the line; Ctrl+Z brings back what was typed.
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, row + row / 2));
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("20 GOTO 10"));
+    QTest::keyClick(rig.ui().commandLine, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rig.ui().commandLine->currentText(), QStringLiteral("PRINT A+"));
+    QVERIFY(rig.fake().sent.isEmpty());
 }
 
 void TestCommandLineInput::upAndDownWalkTheHistory()

@@ -93,7 +93,13 @@ void CommandEdit::showCleared()
 
 void CommandEdit::editText(const QString &t)
 {
-    setText(t);
+    if (t.size() > MaxLength) {
+        emit editRefused(kTooLong);
+        return;
+    }
+    // Replaced as an edit, not set: Ctrl+Z brings back what was typed.
+    lineEdit()->selectAll();
+    lineEdit()->insert(t);
     if (isEnabled() && isVisible())
         setFocus();
     putCaretAtEnd();
