@@ -194,10 +194,17 @@ void TestScreen::findBar()
     // line 12, 120 ... 129, 1200 ... 1299: 111 matches, case ignored.
     QCOMPARE(s->matchCount(), 111);
     QVERIFY2(count->text().contains(QStringLiteral("111")), qPrintable(count->text()));
+    // As in terminals: the newest match first, and F3 goes up from there.
     const int first = s->currentMatch();
+    QCOMPARE(first, 111);
+    QCOMPARE(count->text(), QStringLiteral("111 из 111"));
     QCOMPARE(s->selectedText(), QStringLiteral("line 12"));
     QTest::keyClick(text, Qt::Key_F3);
-    QCOMPARE(s->currentMatch(), first % 111 + 1);
+    QCOMPARE(s->currentMatch(), 110);
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(s->currentMatch(), 109);
+    QTest::keyClick(text, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(s->currentMatch(), 110);
     QTest::keyClick(text, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(s->currentMatch(), first);
     // The view went back to where the match is.

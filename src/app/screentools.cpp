@@ -39,8 +39,10 @@ ScreenTools::ScreenTools(Controls &ui, TerminalSettings &settings)
     m_count = new QLabel(m_bar);
     m_count->setObjectName(QStringLiteral("FindCount"));
     row->addWidget(m_count);
-    QToolButton *prev = barButton(m_bar, "FindPrev", QStringLiteral("▲"), QStringLiteral("Предыдущее (Shift+F3)"));
-    QToolButton *next = barButton(m_bar, "FindNext", QStringLiteral("▼"), QStringLiteral("Следующее (F3)"));
+    // As in terminals: the newest lines are where the operator looks, so a
+    // find starts at the newest match and goes up, towards older lines.
+    QToolButton *prev = barButton(m_bar, "FindPrev", QStringLiteral("▲"), QStringLiteral("Выше (F3, Enter)"));
+    QToolButton *next = barButton(m_bar, "FindNext", QStringLiteral("▼"), QStringLiteral("Ниже (Shift+F3)"));
     QToolButton *close = barButton(m_bar, "FindClose", QStringLiteral("✕"), QStringLiteral("Закрыть (Esc)"));
     row->addWidget(prev);
     row->addWidget(next);
@@ -52,12 +54,12 @@ ScreenTools::ScreenTools(Controls &ui, TerminalSettings &settings)
     Screen *screen = ui.screen;
     connect(m_text, &QLineEdit::textChanged, this, [this, screen](const QString &text) {
         if (screen->find(text) > 0)
-            screen->findNext();
+            screen->findNext(Screen::Older);
         showCount();
     });
-    connect(m_text, &QLineEdit::returnPressed, this, [this] { findNext(false); });
-    connect(prev, &QToolButton::clicked, this, [this] { findNext(true); });
-    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
+    connect(m_text, &QLineEdit::returnPressed, this, [this] { findNext(Screen::Older); });
+    connect(prev, &QToolButton::clicked, this, [this] { findNext(Screen::Older); });
+    connect(next, &QToolButton::clicked, this, [this] { findNext(Screen::Newer); });
     connect(close, &QToolButton::clicked, this, &ScreenTools::closeFind);
     connect(screen, &Screen::findChanged, this, &ScreenTools::showCount);
 }
@@ -115,7 +117,7 @@ void ScreenTools::closeFind()
         m_ui.commandLine->setFocus();
 }
 
-void ScreenTools::findNext(bool backward)
+void ScreenTools::findNext(bool towardsOlder)
 {
     if (m_text->text().isEmpty()) {
         openFind();
@@ -124,7 +126,7 @@ void ScreenTools::findNext(bool backward)
     m_bar->show();
     if (m_ui.screen->matchCount() == 0)
         m_ui.screen->find(m_text->text());
-    m_ui.screen->findNext(backward);
+    m_ui.screen->findNext(towardsOlder);
     showCount();
 }
 

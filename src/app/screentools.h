@@ -25,7 +25,8 @@ public:
     void setHexView(bool on);
     void openFind();
     void closeFind();
-    void findNext(bool backward);
+    // Screen::Older or Screen::Newer.
+    void findNext(bool towardsOlder);
     // Whether the find bar is showing and holds this control.
     bool findBarHolds(const QWidget *w) const;
 

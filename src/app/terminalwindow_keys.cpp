@@ -75,9 +75,9 @@ std::vector<WindowKey> TerminalWindow::keyTable()
     row({Qt::CTRL | Qt::Key_F}, [screenShown](QWidget *) { return screenShown(); },
         [tools](QWidget *) { tools->openFind(); });
     row({Qt::Key_F3}, [screenShown](QWidget *) { return screenShown(); },
-        [tools](QWidget *) { tools->findNext(false); }, true);
+        [tools](QWidget *) { tools->findNext(Screen::Older); }, true);
     row({Qt::SHIFT | Qt::Key_F3}, [screenShown](QWidget *) { return screenShown(); },
-        [tools](QWidget *) { tools->findNext(true); }, true);
+        [tools](QWidget *) { tools->findNext(Screen::Newer); }, true);
     row({Qt::CTRL | Qt::Key_L}, [screenShown](QWidget *) { return screenShown(); },
         [tools](QWidget *) { tools->clearScreen(); });
     // Ctrl+C copies the screen's selection; without one the key is the

@@ -564,7 +564,7 @@ int Screen::find(const QString &text)
     return matchCount();
 }
 
-bool Screen::findNext(bool backward)
+bool Screen::findNext(bool towardsOlder)
 {
     findIn(m_lines.end(), m_lines.end()); // drops matches of lines gone
     if (m_matches.isEmpty())
@@ -572,16 +572,16 @@ bool Screen::findNext(bool backward)
     const int count = int(m_matches.size());
     if (m_current < 0) {
         // The first step goes from what is in sight.
-        const qint64 from = backward ? m_top + visibleRows() : m_top;
+        const qint64 from = towardsOlder ? m_top + visibleRows() : m_top;
         auto it = std::lower_bound(m_matches.cbegin(), m_matches.cend(), from,
                                    [](const ScrollBack::Match &m, qint64 n) { return m.line < n; });
         m_current = int(it - m_matches.cbegin());
-        if (backward)
+        if (towardsOlder)
             m_current = (m_current - 1 + count) % count;
         else if (m_current >= count)
             m_current = 0;
     } else {
-        m_current = (m_current + (backward ? count - 1 : 1)) % count;
+        m_current = (m_current + (towardsOlder ? count - 1 : 1)) % count;
     }
     const ScrollBack::Match &m = m_matches[m_current];
     m_anchor = Spot{m.line, m.column};

@@ -75,9 +75,12 @@ public:
 
     // Marks every place the text stands; returns how many there are.
     int find(const QString &text);
-    // Goes to the next (or previous) match, selects it and brings it into
-    // view; false when there is none.
-    bool findNext(bool backward = false);
+    // Goes to the next match towards older or newer lines, selects it and
+    // brings it into view; false when there is none. The first step goes
+    // from the bottom of what is in sight upward, or from its top downward.
+    static constexpr bool Older = true;
+    static constexpr bool Newer = false;
+    bool findNext(bool towardsOlder);
     int matchCount() const { return int(m_matches.size()); }
     // 1-based number of the current match, 0 before the first step.
     int currentMatch() const { return m_current + 1; }
