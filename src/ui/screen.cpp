@@ -459,8 +459,10 @@ void Screen::mouseReleaseEvent(QMouseEvent *e)
         return;
     m_pressed = false;
     const bool doubleClicked = std::exchange(m_doubleClicked, false);
-    if (m_dragged || doubleClicked)
+    if (m_dragged || doubleClicked) {
+        offerSelection();
         return;
+    }
     // A click that selects nothing takes the line into the command line and
     // leaves no selection behind.
     bool onLine = false;
@@ -510,6 +512,14 @@ bool Screen::selectionRange(qint64 *fromLine, qsizetype *fromColumn, qint64 *toL
     *toLine = s1.line;
     *toColumn = s1.column;
     return true;
+}
+
+void Screen::offerSelection() const
+{
+    // On X a selection is pasted with the middle button, as everywhere there.
+    QClipboard *clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void Screen::selectAll()

@@ -129,6 +129,8 @@ private:
     void bringIntoView(qint64 line);
     QString timeText(qint64 line) const;
     void findIn(qint64 from, qint64 to);
+    // The selection made with the mouse becomes the primary selection.
+    void offerSelection() const;
 
     ScrollBack m_lines;
     qint64 m_top = 0;   // the line at the top of the view
