@@ -69,8 +69,9 @@ void TestViewer::viewTransitions_data()
         << kExpectCommand << kBefore << true << true << kProgramText << 1 << true;
     QTest::newRow("dialog cancelled") << "view" << false << QStringList{""} << false << 0
         << kExpectTerminal << kExpectCommand << kBefore << true << true << "" << 1 << false;
+    // Entered again by its tab, the viewer names its file as it did.
     QTest::newRow("text kept, no dialog again") << "view esc tab1" << false << QStringList{prog}
-        << true << 1 << kExpectTerminal << kExpectCommand << kBefore << true << true << kProgramText
+        << true << 1 << viewing << kExpectCommand << kBefore << true << true << kProgramText
         << 1 << true;
     // Esc puts back the status of the moment the viewer was entered.
     QTest::newRow("Esc before any help keeps the status") << "view esc" << false

@@ -1,4 +1,5 @@
 #include "views.h"
+#include "loader/uploadsources.h"
 #include "ui/commandedit.h"
 #include "ui/screen.h"
 #include "ui/statusbar.h"
@@ -71,6 +72,7 @@ void Views::setViewerText(const QString &text)
 {
     setViewerPlainText(text);
     m_viewerFromClipboard = true;
+    m_viewerCaption = kFromClipboard;
 }
 
 void Views::setViewerPlainText(const QString &text)
@@ -78,6 +80,7 @@ void Views::setViewerPlainText(const QString &text)
     // Through the document: the edit would give the whole text the format
     // under its cursor, a heading of the help page for one.
     m_viewerFromClipboard = false;
+    m_viewerCaption.clear();
     m_ui.viewer->document()->setPlainText(text);
     m_ui.viewer->setTextCursor(QTextCursor(m_ui.viewer->document()));
 }
@@ -108,6 +111,8 @@ QString Views::viewerText() const
 void Views::setScreenCaption(const QString &text)
 {
     m_ui.screenCaption->setText(text);
+    if (m_ui.viewer->isVisibleTo(m_ui.window))
+        m_viewerCaption = text;
 }
 
 void Views::focusViewer()
@@ -145,6 +150,9 @@ void Views::showViewerMode()
         sp->setEnabled(false);
     m_ui.stopButton->setEnabled(true);
     m_ui.viewerUploadItem->setVisible(true);
+    // An upload's caption stays while it runs.
+    if (!m_busy && !m_viewerCaption.isEmpty() && !viewerEmpty())
+        m_ui.screenCaption->setText(m_viewerCaption);
     m_ui.tabs->repaint();
 }
 

@@ -103,6 +103,9 @@ private:
     int m_progress = 0;
     QLabel *m_logLabel = nullptr;
     bool m_viewerFromClipboard = false;
+    // What the caption said while the viewer showed its text: said again
+    // when the viewer is entered by its tab.
+    QString m_viewerCaption;
     // The menu commands the lock-down switched off, to switch on again.
     QList<QPointer<QAction>> m_lockedActions;
 };
