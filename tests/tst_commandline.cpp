@@ -300,7 +300,9 @@ void TestCommandLine::f2OpensScreenMenu()
     Rig rig;
     rig.key(Qt::Key_F2);
     QTRY_VERIFY(rig.ui().terminalMenu->isVisible());
-    QCOMPARE(rig.ui().terminalMenu->pos(), rig.w().frameGeometry().topLeft() + QPoint(50, 150));
+    // At the command line, whatever the scale and the font.
+    const QPoint at = rig.ui().commandLine->mapToGlobal(QPoint(0, 0));
+    QVERIFY2(rig.ui().terminalMenu->geometry().contains(at), "the menu opens away from the command line");
     rig.ui().terminalMenu->close();
 }
 

@@ -299,7 +299,8 @@ void TestQuickCalls::editorViewAndBack()
     ui.quickList->setFocus();
     QTest::keyClick(ui.quickList, Qt::Key_F2);
     QTRY_VERIFY(ui.quickMenu->isVisible());
-    QCOMPARE(ui.quickMenu->pos(), rig.w().frameGeometry().topLeft() + QPoint(100, 150));
+    // At the list, whatever the scale and the font.
+    QVERIFY(ui.quickMenu->geometry().intersects(QRect(ui.quickList->mapToGlobal(QPoint(0, 0)), ui.quickList->size())));
     macItem(rig, "pmMacExit")->trigger();
     ui.quickMenu->hide();
 

@@ -72,7 +72,9 @@ TerminalWindow::TerminalWindow(AppContext &ctx, QWidget *parent) : QWidget(paren
         CommandLineActions{
             [this] { m_viewer->showHelpFromCommandLine(); },
             [this] { m_sources->uploadFromOpenDialog(); },
-            [this] { openPopup(frameGeometry().topLeft() + QPoint(50, 150)); },
+            // At the command line, where the key was pressed; the menu
+            // moves up by itself where there is no room under it.
+            [this] { openPopup(m_ui.commandLine->mapToGlobal(QPoint(0, 0))); },
             [this] { return m_uploader->stop(); },
         });
     m_quick = std::make_unique<QuickCalls>(m_ctx.paths.kbm, *m_sources, d, m_ctx.openDialog, *m_views,

@@ -123,7 +123,8 @@ void Views::focusViewer()
 
 void Views::popupViewerMenu()
 {
-    m_ui.viewerMenu->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
+    // Where the operator reads: at the text cursor.
+    m_ui.viewerMenu->popup(m_ui.viewer->viewport()->mapToGlobal(m_ui.viewer->cursorRect().bottomLeft()));
 }
 
 void Views::keepStatusForEsc()
@@ -390,5 +391,9 @@ void Views::showQuickItems(const QStringList &captions)
 
 void Views::popupQuickMenu()
 {
-    m_ui.quickMenu->popup(m_ui.window->frameGeometry().topLeft() + QPoint(100, 150));
+    // At the entry the operator is on, or the list's top when none is.
+    QListWidget *list = m_ui.quickList;
+    const QListWidgetItem *item = list->currentItem();
+    const QPoint at = item ? list->visualItemRect(item).bottomLeft() : QPoint(0, 0);
+    m_ui.quickMenu->popup(list->viewport()->mapToGlobal(at));
 }
