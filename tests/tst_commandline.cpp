@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -300,9 +301,14 @@ void TestCommandLine::f2OpensScreenMenu()
     Rig rig;
     rig.key(Qt::Key_F2);
     QTRY_VERIFY(rig.ui().terminalMenu->isVisible());
-    // At the command line, whatever the scale and the font.
+    // At the command line, whatever the scale and the font, and starting
+    // on the screen (a small screen at scale 2 may not hold all of it).
     const QPoint at = rig.ui().commandLine->mapToGlobal(QPoint(0, 0));
-    QVERIFY2(rig.ui().terminalMenu->geometry().contains(at), "the menu opens away from the command line");
+    const QRect menu = rig.ui().terminalMenu->geometry();
+    const QRect screen = rig.w().screen()->geometry();
+    QVERIFY2(screen.contains(menu.topLeft()), "the menu starts off the screen");
+    if (screen.contains(at))
+        QVERIFY2(menu.contains(at), "the menu opens away from the command line");
     rig.ui().terminalMenu->close();
 }
 

@@ -42,6 +42,7 @@ private slots:
     void zoomKeysWheelAndMenu();
     void windowPlaceIsKept();
     void maximizedIsKept();
+    void sizeCutToFitIsNotStored();
     void placeOnScreens_data();
     void placeOnScreens();
     void boxDrawingShownAsItself();
@@ -304,6 +305,33 @@ void TestMainWindow::maximizedIsKept()
     QCOMPARE(back.readInteger("Window", "Maximized", 0), 1);
     // The size to come back to when no longer maximised.
     QCOMPARE(back.readInteger("Window", "Width", 0), std::max(680, rig.w().minimumWidth()));
+}
+
+void TestMainWindow::sizeCutToFitIsNotStored()
+{
+    // Stored on a large monitor; this screen is smaller.
+    const QByteArray ini = "[Window]\r\nLeft=0\r\nTop=0\r\nWidth=5000\r\nHeight=4000\r\nMaximized=0\r\n";
+    QByteArray file;
+    {
+        Rig rig(Rig::Options{.ini = ini, .activate = false});
+        rig.w().showInPlace();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.w()));
+        QVERIFY(rig.w().width() < 5000);
+        rig.w().close();
+        const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+        QCOMPARE(back.readInteger("Window", "Width", 0), 5000);
+        QCOMPARE(back.readInteger("Window", "Height", 0), 4000);
+    }
+    // A size the operator chose is theirs, cut or not.
+    Rig rig(Rig::Options{.ini = ini, .activate = false});
+    rig.w().showInPlace();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.w()));
+    const QSize chosen = rig.w().minimumSize() + QSize(10, 10);
+    rig.w().resize(chosen);
+    QTRY_COMPARE(rig.w().size(), chosen);
+    rig.w().close();
+    const IniFile back(rig.path(QStringLiteral("ostrelk.ini")));
+    QCOMPARE(back.readInteger("Window", "Width", 0), chosen.width());
 }
 
 void TestMainWindow::placeOnScreens_data()

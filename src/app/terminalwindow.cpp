@@ -275,6 +275,10 @@ void TerminalWindow::showInPlace()
         r.adjust(0, 0, -frame.width(), -frame.height());
     const QRect r = placeWindow(m_place.geometry, kDesignSize.expandedTo(minimumSizeHint()),
                                 minimumSizeHint(), screens);
+    // A size cut to fit this screen (a larger scale, a smaller monitor) is
+    // not the operator's: unless they resize, the stored one is kept.
+    if (m_place.geometry.isValid() && r.size() != m_place.geometry.size())
+        m_fitted = {m_place.geometry.size(), r.size()};
     resize(r.size());
     move(r.topLeft());
     if (m_place.maximized)
@@ -323,6 +327,8 @@ void TerminalWindow::writeFiles()
         m_place.geometry = m_place.maximized ? normalGeometry() : geometry();
         // Without a window manager nothing holds the window to its minimum.
         m_place.geometry.setSize(m_place.geometry.size().expandedTo(minimumSize()));
+        if (m_fitted && m_place.geometry.size() == m_fitted->second)
+            m_place.geometry.setSize(m_fitted->first);
     }
     if (!reason.isEmpty() || !writeSettings(m_ctx.paths, m_ctx.port, m_ctx.settings, &reason, &m_place)) {
         const QString text =

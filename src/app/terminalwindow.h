@@ -8,6 +8,7 @@
 #include "windowplace.h"
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AppContext;
@@ -127,6 +128,9 @@ private:
     std::unique_ptr<SessionLog> m_log;
     WindowKeys *m_keys = nullptr;
     ScreenTools *m_screenTools = nullptr;
+    // The stored size and the size it was cut to at the start, when the
+    // screen could not hold it.
+    std::optional<std::pair<QSize, QSize>> m_fitted;
     bool m_endingSession = false;
     bool m_endFailed = false;
     // Why the settings file could not be read at start; it is then not
