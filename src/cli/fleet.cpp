@@ -23,7 +23,7 @@ QCoro::Task<int> Fleet::run()
         m_progress.start();
     for (std::size_t i = 0; i < m_jobs.size(); ++i)
         runOne(i);
-    co_await m_allDone;
+    co_await m_allDone.wait();
     m_progress.stop();
     if (m_progressDrawn)
         std::fputs("\r\033[K", stderr);

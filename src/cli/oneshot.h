@@ -10,9 +10,19 @@
 class OneShot
 {
 public:
-    bool await_ready() const noexcept { return m_set; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { m_waiter = waiter; }
-    void await_resume() const noexcept {}
+    OneShot() = default;
+    OneShot(const OneShot &) = delete;
+    OneShot &operator=(const OneShot &) = delete;
+
+    // co_await wait(): the awaiter refers to this object, never to a copy.
+    struct Wait
+    {
+        OneShot *shot;
+        bool await_ready() const noexcept { return shot->m_set; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { shot->m_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Wait wait() { return Wait{this}; }
 
     void set()
     {

@@ -6,6 +6,14 @@
 namespace {
 using End = ControllerSession::End;
 using Outcome = PortReport::Outcome;
+
+// The empty line a controller puts before its prompt is no answer.
+QList<QByteArray> withoutEndBlankLines(QList<QByteArray> lines)
+{
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 } // namespace
 
 PortJob::PortJob(PortTarget target, std::unique_ptr<SerialDevice> device, QObject *parent)
@@ -51,7 +59,7 @@ QCoro::Task<std::optional<PortError>> PortJob::open()
     OneShot settled;
     m_opening = &settled;
     m_openFailure.reset();
-    co_await settled;
+    co_await settled.wait();
     m_opening = nullptr;
     if (m_link.isOpen())
         co_return std::nullopt;
@@ -157,7 +165,7 @@ QCoro::Task<> PortJob::exec(const PortWork &work, PortReport &report)
         endedBy(reply.ok() ? End::NoAnswer : reply.end, report);
         co_return;
     }
-    report.answerLines = reply.answerLines();
+    report.answerLines = withoutEndBlankLines(reply.answerLines());
     const QByteArray said = Uploader::answerText(reply.answer);
     // A program line answered with text was not stored, as in an upload.
     if (Uploader::isNumbered(work.execLine) && !said.isEmpty()) {
@@ -180,7 +188,7 @@ QCoro::Task<> PortJob::sendRun(PortReport &report)
         endedBy(reply.end, report);
         co_return;
     }
-    report.answerLines = reply.answerLines();
+    report.answerLines = withoutEndBlankLines(reply.answerLines());
     report.summary = QStringLiteral("%1: run sent").arg(portText());
 }
 
