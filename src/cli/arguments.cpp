@@ -178,7 +178,7 @@ CliArguments parseCliArguments(const QStringList &arguments)
     if (given > most) {
         a.error = QStringLiteral("%1 takes %2, not '%3'")
                       .arg(QLatin1String(c->word), most ? QStringLiteral("one argument") : QStringLiteral("no argument"),
-                           words.mid(1).join(QLatin1Char(' ')));
+                           words.mid(1 + most).join(QLatin1Char(' ')));
         return a;
     }
     a.argument = words.value(1);
@@ -213,7 +213,7 @@ QByteArray cliHelpText(const QString &settingsFile)
         "                    into FILE or onto standard output\n"
         "  verify FILE       list, and compare with FILE; the differing lines go to\n"
         "                    standard output\n"
-        "  run               send run\n"
+        "  run               send run, as F9 in the window does\n"
         "  stop              send the stop byte and wait for the prompt\n"
         "\n"
         "Options:\n"

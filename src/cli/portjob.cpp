@@ -181,14 +181,13 @@ QCoro::Task<> PortJob::exec(const PortWork &work, PortReport &report)
 QCoro::Task<> PortJob::sendRun(PortReport &report)
 {
     const auto token = m_session.take(ControllerSession::Holder::Command);
-    // As F9 sends it: the program's first output, if any comes within the
-    // reply period, is the answer.
+    // As F9 sends it: the echo awaited, the CR sent, and nothing awaited
+    // after it; what the program prints is its own business.
     const auto reply = co_await m_session.typeLine(token, QByteArrayLiteral("run"), {});
     if (!reply.ok()) {
         endedBy(reply.end, report);
         co_return;
     }
-    report.answerLines = withoutEndBlankLines(reply.answerLines());
     report.summary = QStringLiteral("%1: run sent").arg(portText());
 }
 

@@ -60,7 +60,7 @@ struct PortReport
     };
     QList<Rejected> rejected;
     QList<LineDifference> differences;
-    QList<QByteArray> answerLines; // exec, run: what the controller said
+    QList<QByteArray> answerLines; // exec: what the controller said
     QByteArray program;            // list: as the window saves it
     // The signal that stopped it, 0 for none.
     int signal = 0;

@@ -30,8 +30,7 @@ QByteArray differenceText(const LineDifference &d)
 // result line goes to standard error, so a script reads the text alone.
 bool stdoutIsControllerText(const PortReport &r, const PortWork &work)
 {
-    return r.command == CliCommand::Exec || r.command == CliCommand::Run
-           || (r.command == CliCommand::List && work.file.isEmpty());
+    return r.command == CliCommand::Exec || (r.command == CliCommand::List && work.file.isEmpty());
 }
 
 } // namespace
@@ -105,7 +104,7 @@ QJsonObject reportJson(const PortReport &r)
         differences.append(j);
     }
     o.insert(QStringLiteral("differences"), differences);
-    if (r.command == CliCommand::Exec || r.command == CliCommand::Run) {
+    if (r.command == CliCommand::Exec) {
         QJsonArray answer;
         for (const QByteArray &line : r.answerLines)
             answer.append(unicodeText(line));

@@ -48,8 +48,8 @@ void TestCliCommands::commands_data()
                                        << QByteArray("Bad line number\n")
                                        << QByteArray("line 1 refused: 70000 print 1 -> Bad line number")
                                        << QByteArray("70000 print 1\r");
-    QTest::newRow("run") << QByteArray("10 print 5\r") << QStringList{"run"} << 0 << QByteArray("5\n")
-                         << QByteArray("run sent") << QByteArray("run\r");
+    QTest::newRow("run") << QByteArray("10 print 5\r") << QStringList{"run"} << 0 << QByteArray("run sent\n")
+                         << QByteArray() << QByteArray("run\r");
     QTest::newRow("stop") << QByteArray() << QStringList{"stop"} << 0 << QByteArray("stopped, at its prompt\n")
                           << QByteArray() << QByteArray("\x03");
     QTest::newRow("list") << QByteArray("20 end\r10 print 1\r") << QStringList{"list"} << 0
@@ -106,7 +106,8 @@ void TestCliCommands::refusedFilesSendNothing_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("err");
     QTest::newRow("binary") << QByteArray("10 print 1\n\x01\x02\x00\n") << QByteArray("байт 0x01");
-    QTest::newRow("character 866 lacks") << QByteArray("10 print \"\xE2\x82\xAC\"\n") << QByteArray("€");
+    // Cyrillic makes it UTF-8; the euro sign has no byte in 866.
+    QTest::newRow("character 866 lacks") << QByteArray("10 print \"Ток \xE2\x82\xAC\"\n") << QByteArray("€");
     QTest::newRow("rich text") << QByteArray("{\\rtf1 10 print 1}") << QByteArray("Rich Text");
 }
 
@@ -247,6 +248,8 @@ void TestCliCommands::throughSer2net()
     CliRun r = runCli({"--port", server.location(), "upload", path});
     QVERIFY2(r.exitCode == 0, r.out + r.err);
     r = runCli({"--port", server.location(), "verify", path});
+    QVERIFY2(r.exitCode == 0, r.out + r.err);
+    r = runCli({"--port", server.location(), "exec", "run"});
     QVERIFY2(r.exitCode == 0, r.out + r.err);
     r = runCli({"--port", server.location(), "exec", "print v7"});
     QCOMPARE(r.out, QByteArray("21\n"));

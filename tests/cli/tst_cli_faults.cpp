@@ -195,18 +195,20 @@ void TestCliFaults::portHeldByTheWindow()
 void TestCliFaults::windowRefusesPortTheToolHolds()
 {
     SimPeer sim;
-    QVERIFY2(sim.start({"--echo-delay-us", "1500"}), qPrintable(sim.errorString()));
+    QVERIFY2(sim.start({"--echo-delay-us", "1500"}, SimPeer::WithTranscript), qPrintable(sim.errorString()));
     const QString path = writeFile(m_dir.filePath("held.bas"), programText(100));
     QProcess cli;
     startCli(cli, {"--port", sim.linkPath(), "upload", path});
-    QTRY_VERIFY_WITH_TIMEOUT(cli.state() == QProcess::Running, 10000);
+    // The tool holds the port once its lines go out.
+    QTRY_VERIFY_WITH_TIMEOUT(receivedBytes(sim).contains('\r'), 20000);
     auto window = windowLink(sim.linkPath());
     QSignalSpy failed(window.get(), &SerialLink::openFailed);
-    // Bounded: until the tool holds the port, the window may still get it.
-    OpenResult opened;
-    QTRY_VERIFY_WITH_TIMEOUT((window->close(), opened = window->open(), opened.failed()), 10000);
+    const OpenResult opened = window->open();
+    QVERIFY(opened.failed());
+    QCOMPARE(failed.size(), 1);
     QCOMPARE(opened.error.kind, PortError::OpenFailed);
-    QVERIFY(portErrorText(opened.error).startsWith(QStringLiteral("Device \"COM2\" (%1) Open Error !!!").arg(sim.linkPath())));
+    QVERIFY(portErrorText(opened.error)
+                .startsWith(QStringLiteral("Device \"COM2\" (%1) Open Error !!!").arg(sim.linkPath())));
     const CliRun r = finishCli(cli, 60000);
     QVERIFY2(r.exitCode == 0, r.out + r.err);
     QVERIFY(window->open().opened());
