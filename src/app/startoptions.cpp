@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cstdio>
 
 #ifndef OSTRELK_VERSION
@@ -70,20 +69,6 @@ const QByteArray kVersionText = "ostrelk " OSTRELK_VERSION "\n"
                                 "There is NO WARRANTY, to the extent permitted by law.\n";
 
 } // namespace
-
-QString programFilePath(const char *argv0)
-{
-    // The kernel's link names the file even when the program was started
-    // through a link of its own or a search of PATH.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    if (!self.isEmpty())
-        return self;
-    const QString name = QFile::decodeName(argv0);
-    if (name.contains(QLatin1Char('/')))
-        return QFileInfo(name).absoluteFilePath();
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QFileInfo(name).absoluteFilePath() : found;
-}
 
 StartOptions parseStartOptions(const QStringList &arguments)
 {

@@ -8,12 +8,10 @@
 #include <QByteArray>
 #include <QStringList>
 #include <optional>
+#include "system/apppaths.h"
 
 struct AppPaths;
 
-// The program file, found before the application object exists (which is
-// what would otherwise tell it).
-QString programFilePath(const char *argv0);
 
 struct StartOptions
 {

@@ -59,6 +59,16 @@ ControllerSession::~ControllerSession()
     // be gone already. The window ends every exchange with shutdown() first.
 }
 
+void ControllerSession::setReplyPeriod(int ms)
+{
+    m_timer->setInterval(ms);
+}
+
+int ControllerSession::replyPeriod() const
+{
+    return m_timer->interval();
+}
+
 void ControllerSession::wake()
 {
     if (!m_waiter || m_wakePosted)

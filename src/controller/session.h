@@ -158,6 +158,12 @@ public:
     void shutdown();
     bool isShutdown() const { return m_shutdown; }
 
+    // How long the controller may stay silent before an exchange ends with
+    // NoAnswer: ReplyTimeoutMs, the window's, unless set (ostrelk-cli's
+    // --timeout, for a controller that thinks longer).
+    void setReplyPeriod(int ms);
+    int replyPeriod() const;
+
     // The reply timer, seen by tests: it runs only while a reply is due.
     const QTimer *replyTimer() const { return m_timer; }
 

@@ -1,4 +1,5 @@
 #include "programtext.h"
+#include "text/codepage.h"
 #include "text/lines.h"
 #include <QFile>
 #include <algorithm>
@@ -50,6 +51,44 @@ std::optional<BadByte> findBadByte(const QByteArray &text)
             return BadByte{line, c};
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> loadProgram(const QString &path, QString *refusal)
+{
+    QString reason;
+    QByteArray text;
+    if (!readFile(path, &text, &reason)) {
+        *refusal = QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason);
+        return std::nullopt;
+    }
+    // A Rich Text file would go out as its markup, line by line, and the
+    // controller would answer every one of them with an error.
+    if (text.startsWith("{\\rtf")) {
+        *refusal = QStringLiteral("Файл %1 - документ Rich Text (RTF), а не текст программы.\n"
+                               "Откройте его в \"Просмотр\": там виден его текст, и оттуда его можно "
+                               "загрузить.\nНичего не отправлено.")
+                       .arg(path);
+        return std::nullopt;
+    }
+    // A binary file would go out as a few bytes up to its first zero and
+    // still count as uploaded.
+    if (const auto bad = findBadByte(text)) {
+        *refusal = QStringLiteral("Файл %1 не похож на программу: в строке %2 байт 0x%3.\n"
+                               "Ничего не отправлено.")
+                       .arg(path)
+                       .arg(bad->line)
+                       .arg(int(bad->byte), 2, 16, QLatin1Char('0'));
+        return std::nullopt;
+    }
+    // The controller speaks 866; a file an ordinary editor saved as UTF-8
+    // is converted, and what 866 cannot hold is refused, not guessed.
+    const codepage::ProgramOem oem = codepage::programBytesToOem(text);
+    if (!oem.ok) {
+        *refusal = QStringLiteral("Файл %1:\n%2\nНичего не отправлено.")
+                       .arg(path, codepage::unmappableMessage(oem.bad));
+        return std::nullopt;
+    }
+    return withoutEndMarks(oem.bytes);
 }
 
 } // namespace programtext

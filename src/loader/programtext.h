@@ -28,4 +28,10 @@ std::optional<BadByte> findBadByte(const QByteArray &text);
 // The text without the Ctrl+Z marks an old editor may leave at its end.
 QByteArray withoutEndMarks(const QByteArray &text);
 
+// A program file made ready for the controller: read whole, refused when it
+// is a Rich Text document or binary, a UTF-8 file converted to 866 (a
+// character 866 lacks refuses it), the end marks dropped. nullopt, with the
+// message that says why and that nothing was sent, when it cannot go.
+std::optional<QByteArray> loadProgram(const QString &path, QString *refusal);
+
 } // namespace programtext

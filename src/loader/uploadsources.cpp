@@ -64,40 +64,11 @@ bool UploadSources::refuseWhileBusy()
 
 std::optional<QByteArray> UploadSources::readProgram(const QString &path)
 {
-    QString reason;
-    QByteArray text;
-    if (!programtext::readFile(path, &text, &reason)) {
-        m_dialogs.message(QStringLiteral("Не удалось прочитать файл %1:\n%2").arg(path, reason));
-        return std::nullopt;
-    }
-    // A Rich Text file would go out as its markup, line by line, and the
-    // controller would answer every one of them with an error.
-    if (text.startsWith("{\\rtf")) {
-        m_dialogs.message(QStringLiteral("Файл %1 - документ Rich Text (RTF), а не текст программы.\n"
-                                         "Откройте его в \"Просмотр\": там виден его текст, и оттуда его можно "
-                                         "загрузить.\nНичего не отправлено.")
-                              .arg(path));
-        return std::nullopt;
-    }
-    // A binary file would go out as a few bytes up to its first zero and
-    // still count as uploaded.
-    if (const auto bad = programtext::findBadByte(text)) {
-        m_dialogs.message(QStringLiteral("Файл %1 не похож на программу: в строке %2 байт 0x%3.\n"
-                                         "Ничего не отправлено.")
-                              .arg(path)
-                              .arg(bad->line)
-                              .arg(int(bad->byte), 2, 16, QLatin1Char('0')));
-        return std::nullopt;
-    }
-    // The controller speaks 866; a file an ordinary editor saved as UTF-8
-    // is converted, and what 866 cannot hold is refused, not guessed.
-    const codepage::ProgramOem oem = codepage::programBytesToOem(text);
-    if (!oem.ok) {
-        m_dialogs.message(QStringLiteral("Файл %1:\n%2\nНичего не отправлено.")
-                              .arg(path, codepage::unmappableMessage(oem.bad)));
-        return std::nullopt;
-    }
-    return programtext::withoutEndMarks(oem.bytes);
+    QString refusal;
+    auto program = programtext::loadProgram(path, &refusal);
+    if (!program)
+        m_dialogs.message(refusal);
+    return program;
 }
 
 QCoro::Task<UploadResult> UploadSources::run(QString caption, QString failBox,

@@ -29,6 +29,9 @@ DeviceOpening NetSerialDevice::open(const QString &location, const LineSettings 
     m_where = NetworkLocation::parse(location, &why);
     if (m_where.kind == NetworkLocation::None || m_where.port == 0)
         return DeviceOpening::failed(why.isEmpty() ? QStringLiteral("%1 is no network address").arg(location) : why);
+    QString held;
+    if (!m_lock.acquire(m_where.host, m_where.port, &held))
+        return DeviceOpening::failed(QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(held));
     m_rx.clear();
     m_held.clear();
     m_suspended = false;
@@ -71,6 +74,7 @@ void NetSerialDevice::connectFailed(const QString &reason)
 {
     m_connecting.stop();
     m_socket.abort();
+    m_lock.release();
     m_failure = QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(reason);
     if (!m_inOpen)
         emit openFailed(m_failure);
@@ -81,6 +85,7 @@ void NetSerialDevice::close()
     m_open = false;
     m_connecting.stop();
     m_socket.abort();
+    m_lock.release();
     m_rx.clear();
     m_held.clear();
 }
@@ -195,5 +200,6 @@ void NetSerialDevice::onDisconnected()
                                : m_socket.errorString();
     m_open = false;
     m_socket.abort();
+    m_lock.release();
     emit lost(QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(reason));
 }

@@ -4,6 +4,7 @@
 // up on the server; "rfc2217://host:port" speaks Telnet with the
 // COM-PORT-OPTION, so the line settings, DTR, RTS and the break reach the
 // server's port.
+#include "portlock.h"
 #include "serialdevice.h"
 #include "telnetcomport.h"
 #include <QTcpSocket>
@@ -54,4 +55,6 @@ private:
     bool m_inOpen = false;
     QString m_failure;
     int m_modemState = -1;
+    // Held from the opening until the line is closed or lost.
+    NetworkPortLock m_lock;
 };

@@ -1,4 +1,5 @@
 #include "serialdevice_qt.h"
+#include "portlock.h"
 #ifdef Q_OS_UNIX
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,14 @@ DeviceOpening QtSerialDevice::open(const QString &location, const LineSettings &
         const QString why = m_port.errorString();
         m_port.clearError();
         return DeviceOpening::failed(why);
+    }
+    // Before any setting changes the line: the port may be another
+    // program's, the window's or ostrelk-cli's, mid-exchange.
+    QString held;
+    if (!lockOpenDevice(m_port.handle(), &held)) {
+        m_port.close();
+        m_port.clearError();
+        return DeviceOpening::failed(held);
     }
     apply(settings);
     return DeviceOpening::opened();

@@ -13,10 +13,11 @@ namespace {
 // the handler. Process-wide because a signal handler is.
 int g_pipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    // The signal's number travels as the byte: they are all below 128.
+    const char byte = char(signal);
     // A full pipe already holds a request: nothing is lost by dropping this.
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -62,8 +63,11 @@ void TerminationRequests::drain()
     // Several signals are one request.
     char buf[64];
     bool any = false;
-    while (::read(g_pipe[0], buf, sizeof buf) > 0)
+    ssize_t n;
+    while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0) {
         any = true;
+        m_signal = buf[n - 1];
+    }
     if (any)
         emit requested();
 #endif

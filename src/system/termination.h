@@ -21,6 +21,10 @@ public:
 
     explicit TerminationRequests(QObject *parent = nullptr);
 
+    // The signal of the last request (SIGINT, SIGTERM, SIGHUP), 0 before
+    // any: a shell tells them apart by the exit code, 128 plus the number.
+    int signalNumber() const { return m_signal; }
+
 signals:
     void requested();
 
@@ -28,4 +32,5 @@ private:
     void drain();
 
     QSocketNotifier *m_notifier = nullptr;
+    int m_signal = 0;
 };

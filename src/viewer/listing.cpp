@@ -1,14 +1,11 @@
 #include "listing.h"
+#include "listing/programlisting.h"
 #include "viewerwindow.h"
 #include "controller/session.h"
 #include "controller/statusline.h"
 #include "terminal/terminalsettings.h"
 #include "system/filewrite.h"
 #include <QScopeGuard>
-
-namespace {
-const QByteArray kList = "list";
-} // namespace
 
 ProgramListing::ProgramListing(TerminalSettings &settings, ControllerSession &session,
                                Dialogs &dialogs, StatusLine &status, ScreenLines &screen)
@@ -21,16 +18,7 @@ ProgramListing::ProgramListing(TerminalSettings &settings, ControllerSession &se
 
 QByteArray ProgramListing::programOf(const QByteArray &received)
 {
-    const qsizetype prompt = received.indexOf(PromptScanner::kPrompt);
-    const qsizetype echoEnd = received.indexOf("\r\n");
-    if (prompt < 0 || echoEnd < 0 || echoEnd + 2 > prompt)
-        return {};
-    QByteArray program = received.mid(echoEnd + 2, prompt - echoEnd - 2);
-    // A controller that puts its prompt right after the last line's text
-    // leaves that line open.
-    if (!program.isEmpty() && !program.endsWith("\r\n"))
-        program += "\r\n";
-    return program;
+    return listing::programOf(received);
 }
 
 bool ProgramListing::writeWhole(const QString &path, const QByteArray &bytes, QString *error)
@@ -58,25 +46,16 @@ QCoro::Task<std::optional<QByteArray>> ProgramListing::list()
         m_screen.restoreScreen(before);
         m_status.setStatus(m_session.endText(end));
     };
-    // Typed with the echo shown; the CR goes out below, with a wait that
-    // lasts as long as the controller keeps sending.
-    const auto typed = co_await m_session.typeLine(token, kList, {.endWithCr = false});
-    if (!typed.ok()) {
-        failed(typed.end);
-        co_return std::nullopt;
-    }
-    // Its answer is still shown, but may be that of some other command, and
-    // is not kept as the program.
-    if (!typed.echoMatches)
+    const auto listed = co_await listing::listProgram(m_session, token, [this] {
         m_status.setStatus(m_session.endText(ControllerSession::End::EchoWrong));
-    const auto listing = co_await m_session.readUntilPrompt(token, QByteArrayLiteral("\r"));
-    if (listing.ok()) {
-        if (!typed.echoMatches)
+    });
+    if (listed.end == ControllerSession::End::Answered) {
+        if (!listed.echoMatches)
             co_return std::nullopt;
         m_screen.removeScreenLine(echoLine);
-        co_return programOf(listing.received);
+        co_return listed.program;
     }
-    failed(listing.end);
+    failed(listed.end);
     co_return std::nullopt;
 }
 

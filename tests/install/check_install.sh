@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/ostrelk bin/korvex-sim; do
+for f in bin/ostrelk bin/ostrelk-cli bin/korvex-sim; do
   [ -x "$prefix/$f" ] || fail "$f is not an installed program"
 done
 desktop=$prefix/share/applications/ostrelk.desktop
@@ -22,7 +22,8 @@ metainfo=$prefix/share/metainfo/org.ostrelk.ostrelk.metainfo.xml
 mime=$prefix/share/mime/packages/ostrelk.xml
 for f in "$desktop" "$icon" "$metainfo" "$mime" "$prefix/share/doc/ostrelk/korvex-sim.md" \
          "$prefix/share/doc/ostrelk/copyright" "$prefix/share/doc/ostrelk/changelog.Debian.gz" \
-         "$prefix/share/man/man1/ostrelk.1.gz" "$prefix/share/man/man1/korvex-sim.1.gz"; do
+         "$prefix/share/man/man1/ostrelk.1.gz" "$prefix/share/man/man1/ostrelk-cli.1.gz" \
+         "$prefix/share/man/man1/korvex-sim.1.gz"; do
   [ -s "$f" ] || fail "${f#$prefix/} missing"
 done
 grep -q '<svg[^>]*viewBox=' "$icon" || fail "the icon is not a scalable SVG"
@@ -101,10 +102,16 @@ grep -q 'MIT' <<<"$version" || fail "--version names no licence: $version"
   || fail "korvex-sim --version"
 # The manual pages name the version the programs tell.
 number=$(head -1 <<<"$version" | awk '{ print $2 }')
-for page in ostrelk korvex-sim; do
+for page in ostrelk korvex-sim ostrelk-cli; do
   header=$(zcat "$prefix/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
   [[ $header == *"\"Ostrelk $number\""* ]] || fail "$page.1 names another version than $number: $header"
 done
+# The tool runs without a display and reads the window's settings file:
+# next to the window's program under a prefix of the user's like this one.
+cli_help=$(env -u DISPLAY "$prefix/bin/ostrelk-cli" --help)
+grep -qxF "  $prefix/bin/ostrelk.ini" <<<"$cli_help" \
+  || fail "the installed ostrelk-cli does not read the window's settings: $cli_help"
+"$prefix/bin/ostrelk-cli" --version | grep -Eq '^ostrelk-cli [0-9]+(\.[0-9]+)+$' || fail "ostrelk-cli --version"
 [ -e "$hlp" ] || { mkdir -p "${hlp%/*}"; echo "stand-in" >"$hlp"; }
 help=$(env -u DISPLAY XDG_RUNTIME_DIR="$prefix" "$prefix/bin/ostrelk" --help)
 grep -Eq "^  help page +$hlp\$" <<<"$help" || fail "the installed help page is not found: $help"

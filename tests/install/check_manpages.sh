@@ -17,7 +17,7 @@ page_text() {
     sed -E 's/^\.[A-Z]+ //'
 }
 
-for program in ostrelk korvex-sim; do
+for program in ostrelk ostrelk-cli korvex-sim; do
   page=$pages/$program.1
   [ -s "$page" ] || fail "$page missing"
   help=$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$bin/$program" --help)

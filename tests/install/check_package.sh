@@ -26,10 +26,11 @@ for d in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6serialport6 libxcb1 q
   [[ ", $depends," == *", $d "* || ", $depends," == *", $d,"* ]] || fail "Depends lacks $d: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-for f in ./usr/bin/ostrelk ./usr/bin/korvex-sim ./usr/share/applications/ostrelk.desktop \
+for f in ./usr/bin/ostrelk ./usr/bin/ostrelk-cli ./usr/bin/korvex-sim ./usr/share/applications/ostrelk.desktop \
          ./usr/share/icons/hicolor/scalable/apps/ostrelk.svg ./usr/share/doc/ostrelk/korvex-sim.md \
          ./usr/share/doc/ostrelk/copyright ./usr/share/doc/ostrelk/changelog.Debian.gz \
-         ./usr/share/man/man1/ostrelk.1.gz ./usr/share/man/man1/korvex-sim.1.gz \
+         ./usr/share/man/man1/ostrelk.1.gz ./usr/share/man/man1/ostrelk-cli.1.gz \
+         ./usr/share/man/man1/korvex-sim.1.gz \
          ./usr/share/metainfo/org.ostrelk.ostrelk.metainfo.xml ./usr/share/mime/packages/ostrelk.xml; do
   grep -qxF "$f" <<<"$files" || fail "$f not in the package"
 done
