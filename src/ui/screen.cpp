@@ -145,9 +145,11 @@ void Screen::clear()
 void Screen::restore(const ScrollBack &kept)
 {
     const int limit = m_lines.limit();
+    const qint64 bytes = m_lines.byteLimit();
     clear();
     m_lines = kept;
     m_lines.setLimit(limit);
+    m_lines.setByteLimit(bytes);
     syncScrollBars();
     viewport()->update();
 }
@@ -155,6 +157,13 @@ void Screen::restore(const ScrollBack &kept)
 void Screen::setScrollBackLimit(int lines)
 {
     m_lines.setLimit(lines);
+    syncScrollBars();
+    viewport()->update();
+}
+
+void Screen::setScrollBackBytes(qint64 bytes)
+{
+    m_lines.setByteLimit(bytes);
     syncScrollBars();
     viewport()->update();
 }
