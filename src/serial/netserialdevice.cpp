@@ -128,8 +128,7 @@ void NetSerialDevice::write(const QByteArray &bytes)
     const QByteArray wire = m_where.kind == NetworkLocation::Rfc2217 ? TelnetComPort::escape(bytes) : bytes;
     if (m_suspended) {
         m_held += wire;
-        if (unsentBytes() > MaxUnsentBytes)
-            loseLater(QStringLiteral("Сервер не принимает данные: не отправлено %1 байт").arg(unsentBytes()));
+        loseIfUnread();
         return;
     }
     send(wire);
@@ -141,6 +140,12 @@ void NetSerialDevice::send(const QByteArray &wire)
     // Out now, not on the next pass of the event loop: a lock-step sender
     // waits for the echo right after.
     m_socket.flush();
+    loseIfUnread();
+}
+
+void NetSerialDevice::loseIfUnread()
+{
+    // A server that takes nothing would have us keep all we ever send.
     if (m_open && unsentBytes() > MaxUnsentBytes)
         loseLater(QStringLiteral("Сервер не принимает данные: не отправлено %1 байт").arg(unsentBytes()));
 }

@@ -48,6 +48,7 @@ private:
     void onDisconnected();
     void connectFailed(const QString &reason);
     void send(const QByteArray &wire);
+    void loseIfUnread();
     // The link given up from inside a call: told once that call returned.
     void loseLater(const QString &reason);
 
