@@ -40,7 +40,7 @@ if [ -n "$fuzz_seconds" ]; then
   export CC=clang CXX=clang++
   OSTRELK_BUILD_DIR=build-fuzz
   OSTRELK_CMAKE_ARGS+=(-DOSTRELK_SANITIZE=ON -DOSTRELK_FUZZ=ON)
-  targets=(fuzz_ini fuzz_rawbytes fuzz_programtext fuzz_receivepath fuzz_richtext fuzz_quickfile)
+  targets=(fuzz_ini fuzz_rawbytes fuzz_programtext fuzz_receivepath fuzz_richtext fuzz_quickfile fuzz_telnetcomport fuzz_handover)
   ostrelk_build "${targets[@]}"
   mkdir -p build-fuzz/crashes
   export ASAN_OPTIONS=detect_leaks=0

@@ -402,8 +402,15 @@ void TestMainWindow::settingsRoundTrip_data()
                                    << 8 << "<program>" << W{"stopbits=2"};
     QTest::newRow("empty folder") << QByteArray("[Directory]\r\nDirBas=\r\n") << 2 << 19200 << int(StopBits::One)
                                   << 8 << "" << W{"DirBas=\r\n"};
-    QTest::newRow("period wraps") << QByteArray("[Monitoring]\r\nPeriod=70000\r\n") << 2 << 19200
-                                  << int(StopBits::One) << 8 << "<program>" << W{"Period=4464"};
+    // Beyond 16 bits a period reads as the default, never as its low bits.
+    QTest::newRow("period beyond 16 bits") << QByteArray("[Monitoring]\r\nPeriod=70000\r\n") << 2 << 19200
+                                           << int(StopBits::One) << 8 << "<program>" << W{"Period=1000\r\n"};
+    QTest::newRow("period far beyond") << QByteArray("[Monitoring]\r\nPeriod=99999999\r\n") << 2 << 19200
+                                       << int(StopBits::One) << 8 << "<program>" << W{"Period=1000\r\n"};
+    QTest::newRow("period negative") << QByteArray("[Monitoring]\r\nPeriod=-1\r\n") << 2 << 19200
+                                     << int(StopBits::One) << 8 << "<program>" << W{"Period=1000\r\n"};
+    QTest::newRow("period at the top") << QByteArray("[Monitoring]\r\nPeriod=65535\r\n") << 2 << 19200
+                                       << int(StopBits::One) << 8 << "<program>" << W{"Period=65535\r\n"};
     QTest::newRow("period not a number") << QByteArray("[Monitoring]\r\nPeriod=abc\r\n") << 2 << 19200
                                          << int(StopBits::One) << 8 << "<program>" << W{"Period=1000"};
     QTest::newRow("hex values") << QByteArray("[Comm]\r\nNom=0x3\r\nBaudRate=$2580\r\nByteSize=7\r\n") << 3

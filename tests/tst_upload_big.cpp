@@ -1,8 +1,10 @@
-// A program file of ten megabytes: the window keeps working, the gauge
-// moves, and memory stays bounded: every line owns its bytes, so a file of
-// short lines costs about two and a half times its size (a sanitizer build
-// pads every allocation and needs far more).
+// The largest program file the terminal takes (4 MB; it refuses larger
+// ones): the window keeps working, the gauge moves, and memory stays
+// bounded: every line owns its bytes, so a file of short lines costs about
+// two and a half times its size and a few megabytes more (a sanitizer
+// build pads every allocation and needs far more).
 #include "rig.h"
+#include "loader/programtext.h"
 #include "ui/statusbar.h"
 #include <QAction>
 #include <QFile>
@@ -13,13 +15,16 @@
 #include <QToolButton>
 
 namespace {
-constexpr qint64 kFileSize = 10 * 1024 * 1024;
+constexpr qint64 kFileSize = programtext::MaxFileBytes;
 #ifdef OSTRELK_SANITIZED
 // AddressSanitizer keeps freed blocks in its quarantine, and they count as
 // resident: the reply buffers of every line typed in lock-step add up there.
 constexpr qint64 kMemoryBound = 15 * kFileSize;
 #else
-constexpr qint64 kMemoryBound = 3 * kFileSize;
+// Plus a few megabytes the upload costs whatever the file's size (the
+// window's first progress, the reply buffers): a file of 4 MB no longer
+// hides them the way one of 10 MB did.
+constexpr qint64 kMemoryBound = 3 * kFileSize + 4 * 1024 * 1024;
 #endif
 
 // Resident memory of this process, in bytes.
@@ -42,16 +47,19 @@ bool writeBigProgram(const QString &path)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QByteArray block;
-    for (int n = 1; f.size() + block.size() < kFileSize; ++n) {
-        block += QByteArray::number(n % 65000 + 1) + " print \"" + QByteArray(20, 'a' + n % 26)
-                 + "\" ; line " + QByteArray::number(n) + "\r\n";
+    for (int n = 1;; ++n) {
+        const QByteArray line = QByteArray::number(n % 65000 + 1) + " print \"" + QByteArray(20, 'a' + n % 26)
+                                + "\" ; line " + QByteArray::number(n) + "\r\n";
+        if (f.size() + block.size() + line.size() > kFileSize)
+            break;
+        block += line;
         if (block.size() >= 64 * 1024) {
             f.write(block);
             block.clear();
         }
     }
     f.write(block);
-    return f.size() >= kFileSize;
+    return f.size() > kFileSize - 100;
 }
 } // namespace
 
@@ -59,10 +67,10 @@ class TestUploadBig : public QObject
 {
     Q_OBJECT
 private slots:
-    void tenMegabytes();
+    void largestProgramFile();
 };
 
-void TestUploadBig::tenMegabytes()
+void TestUploadBig::largestProgramFile()
 {
     Rig rig;
     const QString path = rig.path(QStringLiteral("big.bas"));

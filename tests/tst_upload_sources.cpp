@@ -228,7 +228,8 @@ void TestUploadSources::unreadableFile()
     }
     QFile probe(path);
     QVERIFY(!probe.open(QIODevice::ReadOnly));
-    const QString reason = probe.errorString();
+    // A folder is named as one; otherwise the system's words.
+    const QString reason = kind == "folder" ? QStringLiteral("это папка") : probe.errorString();
 
     QString label2AtMessage;
     rig.dialogs.whileMessage = [&](const QString &) { label2AtMessage = rig.ui().screenCaption->text(); };

@@ -17,6 +17,11 @@
 
 namespace {
 
+// Counted from the signal, where the window's two seconds count from when
+// its loop takes the request: the process is gone within two seconds of
+// the signal either way.
+constexpr int kEndHardLimitMs = 1900;
+
 // A second start: its files, if any, go to the copy that runs, which comes
 // to the front. Ends with 0 whether that copy answered or not (an older
 // copy does not listen), as a second start always has; it writes nothing
@@ -43,6 +48,9 @@ int main(int argc, char *argv[])
     // Before the lock: a copy that holds it has its settings written on a
     // request to end.
     TerminationRequests::install();
+    // The window's own end on a request has its watchdog on the event loop;
+    // this one holds when the loop does not come round in time.
+    TerminationRequests::endWithin(kEndHardLimitMs);
 
     // The lock lives where only this user may write, so nobody else can
     // keep the program from starting.

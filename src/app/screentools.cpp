@@ -69,6 +69,7 @@ ScreenTools::~ScreenTools() = default;
 void ScreenTools::applySettings()
 {
     m_ui.screen->setScrollBackLimit(m_settings.screenLines);
+    m_ui.screen->setScrollBackBytes(m_settings.screenBytes);
     m_ui.screen->setShowTimes(m_settings.screenTimes);
     m_ui.screen->setHexView(m_settings.screenHex);
     m_ui.items.screenTimes->setChecked(m_settings.screenTimes);

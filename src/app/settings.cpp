@@ -5,6 +5,7 @@
 #include "serial/portnames.h"
 #include "serial/portsettings.h"
 #include "serial/comm.h"
+#include "terminal/scrollback.h"
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,11 +29,17 @@ QString readSettings(const AppPaths &paths, SerialLink &comm, TerminalSettings &
         basFolder += QLatin1Char('/');
     settings.programFolder = QFile::decodeName(
         ini.readString(kDirectory, "DirBas", QFile::encodeName(basFolder)));
-    settings.monitoringPeriod = quint16(ini.readInteger(kMonitoring, "Period", 1000));
+    // Held in 16 bits: a value beyond them gives the default, as an absent
+    // key does, rather than whatever its low bits happen to be.
+    const qint32 period = ini.readInteger(kMonitoring, "Period", 1000);
+    settings.monitoringPeriod = quint16(period >= 0 && period <= 0xFFFF ? period : 1000);
     // A scroll-back out of range gives the default, as an absent key does.
     const qint32 lines = ini.readInteger(kScreen, "Lines", settings.screenLines);
     if (lines >= 1 && lines <= 1'000'000)
         settings.screenLines = lines;
+    const qint32 bytes = ini.readInteger(kScreen, "Bytes", settings.screenBytes);
+    if (bytes >= ScrollBack::LeastBytes && bytes <= ScrollBack::MostBytes)
+        settings.screenBytes = bytes;
     settings.screenTimes = ini.readInteger(kScreen, "Times", 0) != 0;
     settings.screenHex = ini.readInteger(kScreen, "Hex", 0) != 0;
     openDialog.InitialDir = settings.programFolder;

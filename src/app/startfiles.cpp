@@ -10,8 +10,9 @@
 
 void showProgramFiles(TerminalWindow &window, const QStringList &files)
 {
-    for (const QString &file : files)
-        window.context().dialogs.guard([&] { window.viewer().showFile(file); });
+    if (files.isEmpty())
+        return;
+    window.context().dialogs.guard([&] { window.viewer().showFiles(files); });
 }
 
 void bringToFront(QWidget &window)

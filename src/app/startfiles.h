@@ -7,8 +7,8 @@ class HandoverServer;
 class TerminalWindow;
 class QWidget;
 
-// Each file in turn into the viewer; the last that can be read stays
-// shown. A file that cannot be read is named in a box.
+// The last file that can be read into the viewer; the files that cannot be
+// read are named in one box, however many were named.
 void showProgramFiles(TerminalWindow &window, const QStringList &files);
 
 // The window out of the task bar, in front of the others, with the focus,

@@ -1,7 +1,8 @@
 #include "programtext.h"
 #include "text/codepage.h"
 #include "text/lines.h"
-#include <QFile>
+#include "system/fileread.h"
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 
@@ -14,19 +15,17 @@ QList<QByteArray> splitLines(const QByteArray &text)
 
 bool readFile(const QString &path, QByteArray *text, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
+    QString why;
+    switch (readRegularFile(path, MaxFileBytes, text, &why)) {
+    case FileReadResult::Read: return true;
+    case FileReadResult::Missing: why = qt_error_string(ENOENT); break;
+    case FileReadResult::Refused: break;
     }
-    // A file's size is known, so this is one allocation and one copy.
-    *text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
+    if (error)
+        *error = why;
+    if (text)
         text->clear();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 QByteArray withoutEndMarks(const QByteArray &text)

@@ -12,7 +12,13 @@ namespace programtext {
 // end counts; a zero byte ends the text. The bytes stay as they are.
 QList<QByteArray> splitLines(const QByteArray &text);
 
-// The whole file in one read. False with the system's reason in *error.
+// Korvex programs are a few kilobytes; a file far larger is no program,
+// and reading it would only hold the window.
+constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
+// The whole file in one read, if it is a regular file of MaxFileBytes at
+// most; text nullptr only checks that it could be read. False with the
+// reason in *error: the system's, or what kind of file it is, or its size.
 bool readFile(const QString &path, QByteArray *text, QString *error);
 
 // Where a file stops looking like program text: the line (from 1) of the

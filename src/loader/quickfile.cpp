@@ -1,5 +1,6 @@
 #include "loader/quickfile.h"
 
+#include "system/fileread.h"
 #include "system/inifile.h"
 #include "text/latin.h"
 #include "text/lines.h"
@@ -54,10 +55,10 @@ void QuickFile::read()
 {
     m_entries.clear();
     m_macroCount = 0;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (readRegularFile(m_path, IniFile::MaxBytes, &data, nullptr) != FileReadResult::Read)
         return;
-    const QList<QByteArray> lines = splitLines(file.readAll());
+    const QList<QByteArray> lines = splitLines(data);
     for (qsizetype i = 1; i < lines.size(); ++i)
         m_entries.append({lines[i]});
     m_macroCount = quint16(m_entries.size());
@@ -73,8 +74,12 @@ bool QuickFile::write(QString *error)
     IniFile ini(m_path);
     if (!wasRead(ini, error))
         return false;
+    // One pass for the whole list: key by key, a long list took minutes.
+    QList<QPair<QByteArray, QByteArray>> values;
+    values.reserve(m_entries.size());
     for (const QuickEntry &entry : std::as_const(m_entries))
-        ini.writeString(kMacros, entry.name(), entry.path());
+        values.append({entry.name(), entry.path()});
+    ini.writeStrings(kMacros, values);
     return ini.save(error);
 }
 

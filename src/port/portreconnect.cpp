@@ -1,5 +1,6 @@
 #include "portreconnect.h"
 #include "serial/comm.h"
+#include "serial/telnetcomport.h"
 #include "controller/statusline.h"
 
 PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *parent)
@@ -12,9 +13,12 @@ PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *pare
     connect(&m_comm, &SerialLink::openChanged, this, [this](bool open) {
         if (!open)
             return;
+        m_openedAt.start();
         // Opened by other means (the port dialog): nothing left to wait for.
         if (!attempting()) {
             m_attempting = false;
+            m_reopened = false;
+            m_drops = 0;
             stop();
             return;
         }
@@ -22,13 +26,24 @@ PortReconnect::PortReconnect(SerialLink &comm, StatusLine &status, QObject *pare
     });
 }
 
-void PortReconnect::portLost()
+bool PortReconnect::portLost()
 {
+    const bool heldAWhile = !m_openedAt.isValid() || m_openedAt.hasExpired(HeldMs);
+    const bool dropped = m_reopened && !heldAWhile && m_comm.portNumber() == m_port;
+    m_reopened = false;
     m_port = m_comm.portNumber();
+    if (dropped) {
+        m_timer.start();
+        droppedAgain();
+        return false;
+    }
+    m_drops = 0;
     m_told = false;
     m_atLoss = m_status.status();
     m_kept.clear();
+    m_timer.setInterval(RetryMs);
     m_timer.start();
+    return true;
 }
 
 bool PortReconnect::attempting() const
@@ -61,10 +76,32 @@ void PortReconnect::retry()
         settle(result.opened());
 }
 
-void PortReconnect::attemptFailed()
+void PortReconnect::attemptFailed(bool dropped)
 {
-    if (attempting())
-        settle(false);
+    if (!attempting())
+        return;
+    m_attempting = false;
+    if (dropped) {
+        droppedAgain();
+        return;
+    }
+    settle(false);
+}
+
+void PortReconnect::droppedAgain()
+{
+    // Every drop counts, whoever saw it: the link told as opened and then
+    // lost, or gone before it could be told.
+    m_drops = qMin(m_drops + 1, 16);
+    const int wait = qMin(m_dropFirstMs << qMin(m_drops - 1, 8), m_dropMostMs);
+    m_timer.setInterval(wait);
+    if (m_timer.isActive())
+        m_timer.start();
+    m_told = true;
+    const bool network = NetworkLocation::parse(m_comm.devicePath()).kind != NetworkLocation::None;
+    const QString text = (network ? kServerDrops : kPortDrops)
+                             .arg(m_comm.portText(false), QString::number(wait / 1000.0, 'g', 2));
+    m_status.setStatus(withKept(text));
 }
 
 void PortReconnect::settle(bool opened)
@@ -72,6 +109,7 @@ void PortReconnect::settle(bool opened)
     m_attempting = false;
     if (opened) {
         stop();
+        m_reopened = true;
         m_status.setStatus(withKept(kPortBack.arg(m_comm.portText(false))));
         return;
     }

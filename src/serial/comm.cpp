@@ -214,7 +214,9 @@ void SerialLink::onLost(const QString &reason)
         // Gone before the opening was told: it failed.
         ++m_opening;
         m_pending = false;
-        emit openFailed(error(PortError::OpenFailed, reason));
+        PortError e = error(PortError::OpenFailed, reason);
+        e.droppedAtOnce = true;
+        emit openFailed(e);
         return;
     }
     emit openChanged(false);

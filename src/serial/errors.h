@@ -15,6 +15,9 @@ struct PortError
     QString port;
     // The system's or the server's words.
     QString reason;
+    // An opening that got through and was gone before it could be used: a
+    // server that accepts and closes at once.
+    bool droppedAtOnce = false;
 
     bool operator==(const PortError &) const = default;
 };

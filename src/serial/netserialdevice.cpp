@@ -2,6 +2,7 @@
 
 NetSerialDevice::NetSerialDevice(QObject *parent) : SerialDevice(parent)
 {
+    m_socket.setReadBufferSize(ReadSliceBytes);
     m_connecting.setSingleShot(true);
     connect(&m_connecting, &QTimer::timeout, this,
             [this] { connectFailed(QStringLiteral("no answer within %1 s").arg(ConnectMs / 1000)); });
@@ -38,6 +39,7 @@ DeviceOpening NetSerialDevice::open(const QString &location, const LineSettings 
     m_modemState = -1;
     m_telnet = TelnetComPort();
     m_asked = settings;
+    ++m_opening;
     // The connection settles later, on the event loop: a host that does not
     // answer must not hold the window, and costs ConnectMs at most.
     m_connecting.start(ConnectMs);
@@ -82,6 +84,7 @@ void NetSerialDevice::connectFailed(const QString &reason)
 
 void NetSerialDevice::close()
 {
+    ++m_opening;
     m_open = false;
     m_connecting.stop();
     m_socket.abort();
@@ -130,6 +133,7 @@ void NetSerialDevice::write(const QByteArray &bytes)
     const QByteArray wire = m_where.kind == NetworkLocation::Rfc2217 ? TelnetComPort::escape(bytes) : bytes;
     if (m_suspended) {
         m_held += wire;
+        loseIfUnread();
         return;
     }
     send(wire);
@@ -141,6 +145,28 @@ void NetSerialDevice::send(const QByteArray &wire)
     // Out now, not on the next pass of the event loop: a lock-step sender
     // waits for the echo right after.
     m_socket.flush();
+    loseIfUnread();
+}
+
+void NetSerialDevice::loseIfUnread()
+{
+    // A server that takes nothing would have us keep all we ever send.
+    if (m_open && unsentBytes() > MaxUnsentBytes)
+        loseLater(QStringLiteral("Сервер не принимает данные: не отправлено %1 байт").arg(unsentBytes()));
+}
+
+void NetSerialDevice::loseLater(const QString &reason)
+{
+    m_open = false;
+    m_socket.abort();
+    m_rx.clear();
+    m_held.clear();
+    const QString text = QStringLiteral("%1:%2: %3").arg(m_where.host).arg(m_where.port).arg(reason);
+    const quint64 opening = m_opening;
+    QTimer::singleShot(0, this, [this, text, opening] {
+        if (opening == m_opening && !m_open)
+            emit lost(text);
+    });
 }
 
 QByteArray NetSerialDevice::readAll()
@@ -148,6 +174,11 @@ QByteArray NetSerialDevice::readAll()
     QByteArray out;
     out.swap(m_rx);
     return out;
+}
+
+qint64 NetSerialDevice::heldBytes() const
+{
+    return m_rx.size() + m_socket.bytesAvailable() + unsentBytes() + m_telnet.subnegotiationKept();
 }
 
 void NetSerialDevice::discardInput()

@@ -17,6 +17,12 @@ public:
     // How long a connection may take before the opening fails; the window
     // goes on meanwhile.
     static constexpr int ConnectMs = 3000;
+    // What one read takes from the socket: a server that floods is read a
+    // slice at a time, and the window answers between the slices.
+    static constexpr qint64 ReadSliceBytes = 64 * 1024;
+    // Bytes we could not send yet; past this the server is taken to read
+    // nothing, and the link is lost.
+    static constexpr qint64 MaxUnsentBytes = 64 * 1024;
 
     explicit NetSerialDevice(QObject *parent = nullptr);
 
@@ -30,9 +36,12 @@ public:
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
+    qint64 heldBytes() const override;
 
     // The last NOTIFY-MODEMSTATE of an RFC 2217 server, -1 before any.
     int modemState() const { return m_modemState; }
+    // Not yet out: in the socket and held back at the server's request.
+    qint64 unsentBytes() const { return m_socket.bytesToWrite() + m_held.size(); }
 
 private:
     void onReadyRead();
@@ -40,6 +49,9 @@ private:
     void onDisconnected();
     void connectFailed(const QString &reason);
     void send(const QByteArray &wire);
+    void loseIfUnread();
+    // The link given up from inside a call: told once that call returned.
+    void loseLater(const QString &reason);
 
     QTcpSocket m_socket;
     // Runs while a connection is under way; its end is the opening's limit.
@@ -57,4 +69,6 @@ private:
     int m_modemState = -1;
     // Held from the opening until the line is closed or lost.
     NetworkPortLock m_lock;
+    // Each opening's number: a loss told later belongs to the one it names.
+    quint64 m_opening = 0;
 };

@@ -103,3 +103,8 @@ void RoutedSerialDevice::discardInput()
     if (m_in)
         m_in->discardInput();
 }
+
+qint64 RoutedSerialDevice::heldBytes() const
+{
+    return m_in ? m_in->heldBytes() : 0;
+}

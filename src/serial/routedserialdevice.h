@@ -22,6 +22,7 @@ public:
     void write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void discardInput() override;
+    qint64 heldBytes() const override;
 
 private:
     SerialDevice &take(std::unique_ptr<SerialDevice> &slot, SerialDevice *(*make)());

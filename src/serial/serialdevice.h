@@ -48,6 +48,10 @@ public:
     virtual void write(const QByteArray &bytes) = 0;
     virtual QByteArray readAll() = 0;
     virtual void discardInput() = 0;
+    // What the device holds on the link's behalf: bytes received and not
+    // yet read, bytes not yet sent, a command of the line's protocol not yet
+    // whole. Whatever the peer does, this stays bounded.
+    virtual qint64 heldBytes() const { return 0; }
 
 signals:
     void readyRead();

@@ -1,5 +1,6 @@
 #include "telnetcomport.h"
 #include <QUrl>
+#include <cstring>
 
 namespace {
 constexpr quint8 IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
@@ -134,15 +135,39 @@ QByteArray TelnetComPort::takeReplies()
 TelnetComPort::Notices TelnetComPort::feed(const QByteArray &bytes, QByteArray &data)
 {
     Notices n;
-    for (char ch : bytes) {
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const char *p = begin;
+    // Runs without IAC, data or a subnegotiation's body, are taken whole:
+    // a flood of megabytes costs a scan, not a step per byte.
+    auto nextIac = [&] {
+        const void *at = std::memchr(p, IAC, size_t(end - p));
+        return at ? static_cast<const char *>(at) : end;
+    };
+    while (p < end) {
+        if (m_state == State::Data) {
+            const char *iac = nextIac();
+            data.append(p, iac - p);
+            p = iac;
+            if (p < end) {
+                m_state = State::Iac;
+                ++p;
+            }
+            continue;
+        }
+        if (m_state == State::Sub) {
+            const char *iac = nextIac();
+            keepSubBytes(p, iac - p);
+            p = iac;
+            if (p < end) {
+                m_state = State::SubIac;
+                ++p;
+            }
+            continue;
+        }
+        const char ch = *p++;
         const quint8 c = quint8(ch);
         switch (m_state) {
-        case State::Data:
-            if (c == IAC)
-                m_state = State::Iac;
-            else
-                data.append(ch);
-            break;
         case State::Iac:
             if (c == IAC) {
                 data.append(ch);
@@ -152,6 +177,7 @@ TelnetComPort::Notices TelnetComPort::feed(const QByteArray &bytes, QByteArray &
                 m_state = State::Option;
             } else if (c == SB) {
                 m_sub.clear();
+                m_subTooLong = false;
                 m_state = State::Sub;
             } else {
                 m_state = State::Data; // NOP, GA and the like: nothing to do
@@ -163,37 +189,57 @@ TelnetComPort::Notices TelnetComPort::feed(const QByteArray &bytes, QByteArray &
             command(m_verb, c);
             m_state = State::Data;
             break;
-        case State::Sub:
-            if (c == IAC)
-                m_state = State::SubIac;
-            else
-                m_sub.append(ch);
-            break;
         case State::SubIac:
             if (c == IAC) {
-                m_sub.append(ch);
+                keepSubBytes(&ch, 1);
                 m_state = State::Sub;
             } else {
-                if (c == SE)
+                if (c == SE && !m_subTooLong)
                     subnegotiation(n);
+                m_sub.clear();
+                m_subTooLong = false;
                 m_state = State::Data;
             }
             break;
+        case State::Data:
+        case State::Sub:
+            break;
         }
     }
+    // A subnegotiation that ended leaves no buffer behind.
+    if (m_state == State::Data && m_sub.capacity() > MaxSubnegotiation)
+        m_sub.squeeze();
     return n;
+}
+
+void TelnetComPort::keepSubBytes(const char *bytes, qsizetype count)
+{
+    if (m_subTooLong || count == 0)
+        return;
+    if (m_sub.size() + count > MaxSubnegotiation) {
+        m_subTooLong = true;
+        m_sub = QByteArray();
+        return;
+    }
+    m_sub.append(bytes, count);
 }
 
 void TelnetComPort::command(quint8 v, quint8 option)
 {
     // The options we offered or asked for are answered already; any other
-    // is declined, once per request, so no loop of answers can start. ECHO
-    // among them: the controller echoes, a server must not as well.
+    // is declined, once, so no loop of answers can start and a server that
+    // repeats its request gets no pile of them. ECHO among them: the
+    // controller echoes, a server must not as well.
     const bool ours = option == BINARY || option == SGA || option == COM_PORT;
-    if (v == DO && !ours)
+    if (ours)
+        return;
+    if (v == DO && !m_refusedDo.test(option)) {
+        m_refusedDo.set(option);
         m_replies += verb(WONT, option);
-    else if (v == WILL && !ours)
+    } else if (v == WILL && !m_refusedWill.test(option)) {
+        m_refusedWill.set(option);
         m_replies += verb(DONT, option);
+    }
 }
 
 void TelnetComPort::subnegotiation(Notices &n)

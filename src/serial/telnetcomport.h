@@ -6,6 +6,7 @@
 #include "linesettings.h"
 #include <QByteArray>
 #include <QList>
+#include <bitset>
 
 class TelnetComPort
 {
@@ -40,14 +41,28 @@ public:
     // Set-commands not yet answered; the answer may differ from the request.
     int unanswered() const { return m_unanswered; }
 
+    // The COM-PORT values are a few bytes: a subnegotiation longer than
+    // this is no answer of a serial server, and is dropped unread while the
+    // data after its end is read as ever.
+    static constexpr qsizetype MaxSubnegotiation = 1024;
+    // What is kept of the subnegotiation under way; never above the cap.
+    qsizetype subnegotiationKept() const { return m_sub.size(); }
+
 private:
     enum class State { Data, Iac, Option, Sub, SubIac };
     void command(quint8 verb, quint8 option);
     void subnegotiation(Notices &n);
+    void keepSubBytes(const char *bytes, qsizetype count);
 
     State m_state = State::Data;
     quint8 m_verb = 0;
     QByteArray m_sub;
+    // Past the cap: the rest of this subnegotiation is skipped.
+    bool m_subTooLong = false;
+    // Each option refused once for each of WILL and DO: a server that asks
+    // again and again gets no growing pile of answers.
+    std::bitset<256> m_refusedDo;
+    std::bitset<256> m_refusedWill;
     QByteArray m_replies;
     LineSettings m_inForce;
     int m_unanswered = 0;

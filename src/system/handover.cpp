@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 // What a start hands over: a mark, so that nothing else talking to the
@@ -16,6 +19,10 @@ constexpr char kTaken = '\x06';
 constexpr qint64 kMaxMessage = 1 << 20;
 // A peer that connects and says nothing is not waited for.
 constexpr int kPeerTimeoutMs = 5000;
+// A second start is one peer, a few at once are a user's double click; more
+// than this at a time are turned away at once, so what the peers may make
+// the program hold is this many messages at most.
+constexpr int kMaxPeers = 8;
 constexpr int kRetryMs = 100;
 } // namespace
 
@@ -48,50 +55,66 @@ bool HandoverServer::listen(const QString &path)
 void HandoverServer::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_peers >= kMaxPeers) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_peers;
+        connect(socket, &QObject::destroyed, this, [this] { peerGone(); });
+        // What a peer may make us hold: one message, not what it sends.
+        socket->setReadBufferSize(kMaxMessage);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(kPeerTimeoutMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(kPeerTimeoutMs, socket, [this, socket] { drop(socket); });
         read(socket);
     }
 }
 
-void HandoverServer::read(QLocalSocket *socket)
+void HandoverServer::drop(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() > kMaxMessage) {
-        socket->abort();
-        return;
-    }
-    QDataStream in(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void HandoverServer::peerGone()
+{
+    --m_peers;
+#ifdef __GLIBC__
+    // Near-megabyte messages come from the heap's main arena, which keeps
+    // what was freed; with the last peer gone the program gives it back.
+    if (m_peers == 0)
+        malloc_trim(0);
+#endif
+}
+
+HandoverMessage readHandoverMessage(QIODevice &device, QStringList *files)
+{
+    QDataStream in(&device);
     in.setVersion(QDataStream::Qt_6_0);
     in.startTransaction();
     quint32 mark = 0, version = 0, count = 0;
     in >> mark >> version;
-    if (in.status() == QDataStream::Ok && (mark != kMark || version != kVersion)) {
-        socket->abort();
-        return;
-    }
+    if (in.status() == QDataStream::Ok && (mark != kMark || version != kVersion))
+        return HandoverMessage::Refused;
     // The counts in the message are a stranger's word until checked: a list
     // or a name longer than the whole message could ever hold is refused
     // before anything is made for it.
     in >> count;
-    if (in.status() == QDataStream::Ok && qint64(count) * 4 > kMaxMessage) {
-        socket->abort();
-        return;
-    }
-    QStringList files;
+    if (in.status() == QDataStream::Ok && qint64(count) * 4 > kMaxMessage)
+        return HandoverMessage::Refused;
+    QStringList names;
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         quint32 bytes = 0;
         in >> bytes;
         if (in.status() != QDataStream::Ok)
             break;
         if (bytes == 0xFFFFFFFF) {
-            files << QString();
+            names << QString();
             continue;
         }
-        if (bytes > kMaxMessage || bytes % 2 != 0) {
-            socket->abort();
-            return;
-        }
+        if (bytes > kMaxMessage || bytes % 2 != 0)
+            return HandoverMessage::Refused;
         QByteArray utf16(qsizetype(bytes), Qt::Uninitialized);
         if (in.readRawData(utf16.data(), int(bytes)) != int(bytes)) {
             in.setStatus(QDataStream::ReadPastEnd);
@@ -100,10 +123,31 @@ void HandoverServer::read(QLocalSocket *socket)
         QString name(qsizetype(bytes / 2), Qt::Uninitialized);
         for (qsizetype c = 0; c < name.size(); ++c)
             name[c] = QChar(quint16((uchar(utf16[2 * c]) << 8) | uchar(utf16[2 * c + 1])));
-        files << name;
+        names << name;
     }
     if (!in.commitTransaction())
+        return HandoverMessage::Incomplete;
+    if (files)
+        *files = std::move(names);
+    return HandoverMessage::Complete;
+}
+
+void HandoverServer::read(QLocalSocket *socket)
+{
+    QStringList files;
+    switch (readHandoverMessage(*socket, &files)) {
+    case HandoverMessage::Refused:
+        drop(socket);
+        return;
+    case HandoverMessage::Incomplete:
+        // The buffer holds kMaxMessage at most: a peer that filled it and
+        // is not done is sending no message of ours.
+        if (socket->bytesAvailable() >= kMaxMessage)
+            drop(socket);
         return; // more to come
+    case HandoverMessage::Complete:
+        break;
+    }
     // Answered first: the start that handed them over may end while the
     // files are shown (a box about one of them may wait for the operator).
     socket->write(&kTaken, 1);

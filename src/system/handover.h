@@ -7,8 +7,16 @@
 #include <QStringList>
 #include <QTimer>
 
+class QIODevice;
 class QLocalServer;
 class QLocalSocket;
+
+// One start's message as it stands in `device` so far: whole (its files in
+// *files, the bytes taken), not yet whole (nothing taken), or no message of
+// ours. What it names is checked against what the message can hold before
+// anything is made for it.
+enum class HandoverMessage { Complete, Incomplete, Refused };
+HandoverMessage readHandoverMessage(QIODevice &device, QStringList *files);
 
 // The socket's path in the private runtime folder; empty where there is no
 // such folder (then no copy listens and a second start ends as before).
@@ -33,8 +41,15 @@ signals:
 private:
     void accept();
     void read(QLocalSocket *socket);
+    void drop(QLocalSocket *socket);
+    void peerGone();
 
     QLocalServer *m_server;
+    int m_peers = 0;
+
+public:
+    // The connections being served now.
+    int peers() const { return m_peers; }
 };
 
 // The second start's end. The running copy may still be starting and not

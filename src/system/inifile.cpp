@@ -2,8 +2,10 @@
 #include "text/latin.h"
 
 #include "system/filewrite.h"
+#include "system/fileread.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -185,13 +187,11 @@ std::optional<qint32> parseIniInteger(const QByteArray &text)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            m_readError = file.errorString();
+    QByteArray data;
+    // A FIFO in its place would hold the start for good: what is no regular
+    // file counts as unreadable, and so is never written over.
+    if (readRegularFile(path, MaxBytes, &data, &m_readError) != FileReadResult::Read)
         return;
-    }
-    const QByteArray data = file.readAll();
     qsizetype start = 0;
     while (start < data.size()) {
         qsizetype nl = data.indexOf('\n', start);
@@ -274,6 +274,64 @@ void IniFile::writeString(const QByteArray &wantedSection, const QByteArray &wan
         --last;
     terminate(last);
     m_lines.insert(last + 1, key + '=' + value + crlf);
+}
+
+void IniFile::writeStrings(const QByteArray &wantedSection, const QList<QPair<QByteArray, QByteArray>> &values)
+{
+    if (values.isEmpty())
+        return;
+    const QByteArray section = trimBlanks(wantedSection);
+    Section found = findSection(m_lines, section);
+    if (found.header < 0) {
+        // The first key makes the section, as writeString does.
+        writeString(section, values.first().first, values.first().second);
+        found = findSection(m_lines, section);
+    }
+    auto folded = [](QByteArrayView key) {
+        QByteArray out = trimBlanks(key);
+        for (char &c : out)
+            c = latinLower(c);
+        return out;
+    };
+    // Where each key of the section stands: the first line that sets it,
+    // as findKey would find it.
+    QHash<QByteArray, qsizetype> at;
+    for (qsizetype i = found.end - 1; i > found.header; --i)
+        if (const auto entry = keyLine(m_lines[i]))
+            at[folded(entry->key)] = i;
+    // New keys, in order, with the index they get among them; a key set
+    // twice keeps its first place and spelling and takes its last value.
+    QList<QPair<QByteArray, QByteArray>> added;
+    QHash<QByteArray, qsizetype> addedAt;
+    static const QByteArray crlf = QByteArrayLiteral("\r\n");
+    for (const auto &[wantedKey, given] : values) {
+        const QByteArray key = trimBlanks(wantedKey);
+        const QByteArray value = storedValue(given);
+        const QByteArray fold = folded(key);
+        if (const auto it = at.constFind(fold); it != at.cend()) {
+            QByteArray &line = m_lines[*it];
+            line = keyLine(line)->key + '=' + value + lineEnd(line).toByteArray();
+        } else if (const auto jt = addedAt.constFind(fold); jt != addedAt.cend()) {
+            added[*jt].second = value;
+        } else {
+            addedAt.insert(fold, added.size());
+            added.append({key, value});
+        }
+    }
+    if (added.isEmpty())
+        return;
+    qsizetype last = found.end - 1;
+    while (last > found.header && trimBlanks(body(m_lines[last])).isEmpty())
+        --last;
+    if (!m_lines[last].endsWith('\n'))
+        m_lines[last] += m_lines[last].endsWith('\r') ? QByteArrayLiteral("\n") : crlf;
+    QList<QByteArray> lines;
+    lines.reserve(m_lines.size() + added.size());
+    lines.append(m_lines.first(last + 1));
+    for (const auto &[key, value] : std::as_const(added))
+        lines.append(key + '=' + value + crlf);
+    lines.append(m_lines.sliced(last + 1));
+    m_lines = std::move(lines);
 }
 
 void IniFile::writeInteger(const QByteArray &section, const QByteArray &key, qint32 value)

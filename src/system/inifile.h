@@ -14,7 +14,13 @@
 class IniFile
 {
 public:
+    // Settings and quick-call files are kilobytes; one far larger is not
+    // ours and is not read.
+    static constexpr qint64 MaxBytes = 16 * 1024 * 1024;
+
     // Reads the file if it exists; a missing or unreadable file is empty.
+    // What is no regular file (a FIFO, a device) or is over MaxBytes counts
+    // as unreadable.
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
@@ -36,6 +42,9 @@ public:
 
     void writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     void writeInteger(const QByteArray &section, const QByteArray &key, qint32 value);
+    // The same as writeString for each pair in turn, in one pass over the
+    // section however many there are.
+    void writeStrings(const QByteArray &section, const QList<QPair<QByteArray, QByteArray>> &values);
     void deleteKey(const QByteArray &section, const QByteArray &key);
 
     // Replaces the whole file, or leaves it as it was: on failure returns

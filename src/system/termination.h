@@ -18,6 +18,13 @@ public:
     // main: a request that comes before the event loop runs is kept in the
     // pipe and reported once a TerminationRequests exists.
     static bool install();
+    // From the first request on, the process ends within `limit` whatever
+    // the event loop is doing: a thread of its own waits for the signal and
+    // then for the limit, so a handler that never returns to the loop (a
+    // flood of work, a stuck read) cannot keep the process, and the lock,
+    // alive. Exits with 1: the settings are not known to be written. Only
+    // for the program itself; tests that raise signals call install() alone.
+    static void endWithin(int limitMs);
 
     explicit TerminationRequests(QObject *parent = nullptr);
 

@@ -8,10 +8,19 @@ constexpr qsizetype kMarkLength = 6; // <0x07>
 void ScrollBack::setLimit(int lines)
 {
     m_limit = qBound(1, lines, MostLimit);
-    while (m_lines.size() > std::size_t(m_limit)) {
-        m_lines.pop_front();
-        ++m_first;
-    }
+    dropOverLimits();
+}
+
+void ScrollBack::setByteLimit(qint64 bytes)
+{
+    m_byteLimit = qBound(LeastBytes, bytes, MostBytes);
+    dropOverLimits();
+}
+
+void ScrollBack::dropOverLimits()
+{
+    while (m_lines.size() > std::size_t(m_limit) || (m_bytes > m_byteLimit && m_lines.size() > 1))
+        removeFirst();
 }
 
 void ScrollBack::append(const QList<QByteArray> &oem, qint64 arrivedMs)
@@ -19,24 +28,27 @@ void ScrollBack::append(const QList<QByteArray> &oem, qint64 arrivedMs)
     // A block larger than the limit keeps only its last lines; the others
     // still count, so numbers go on as if each had come and gone.
     const qsizetype skip = qMax<qsizetype>(0, oem.size() - m_limit);
-    for (qsizetype i = skip; i < oem.size(); ++i)
+    for (qsizetype i = skip; i < oem.size(); ++i) {
         m_lines.push_back(Line{oem[i], arrivedMs});
-    m_first += skip;
-    while (m_lines.size() > std::size_t(m_limit)) {
-        m_lines.pop_front();
-        ++m_first;
+        m_bytes += oem[i].size();
     }
+    m_first += skip;
+    dropOverLimits();
 }
 
 void ScrollBack::appendToLast(const QByteArray &oem)
 {
-    if (!m_lines.empty())
-        m_lines.back().oem += oem;
+    if (m_lines.empty())
+        return;
+    m_lines.back().oem += oem;
+    m_bytes += oem.size();
+    dropOverLimits();
 }
 
 void ScrollBack::removeFirst()
 {
     if (!m_lines.empty()) {
+        m_bytes -= m_lines.front().oem.size();
         m_lines.pop_front();
         ++m_first;
     }
@@ -48,6 +60,7 @@ void ScrollBack::clear()
     m_first = end();
     m_lines.clear();
     m_lines.shrink_to_fit();
+    m_bytes = 0;
 }
 
 qsizetype ScrollBack::shownLength(const QByteArray &oem)

@@ -14,6 +14,12 @@ class ScrollBack
 public:
     static constexpr int DefaultLimit = 10'000;
     static constexpr int MostLimit = 1'000'000;
+    // The bytes the kept lines may hold together: a controller that never
+    // ends its lines fills each to its length, and lines alone would let
+    // the scroll-back grow to a gigabyte.
+    static constexpr qint64 DefaultBytes = 32 << 20;
+    static constexpr qint64 LeastBytes = 64 << 10;
+    static constexpr qint64 MostBytes = 1 << 30;
 
     struct Line
     {
@@ -25,6 +31,12 @@ public:
     // 1 ... MostLimit.
     void setLimit(int lines);
     int limit() const { return m_limit; }
+    // Past this many bytes the oldest lines leave, the newest always stays;
+    // held to LeastBytes ... MostBytes.
+    void setByteLimit(qint64 bytes);
+    qint64 byteLimit() const { return m_byteLimit; }
+    // What the kept lines hold.
+    qint64 bytes() const { return m_bytes; }
 
     void append(const QList<QByteArray> &oem, qint64 arrivedMs);
     void appendToLast(const QByteArray &oem);
@@ -59,7 +71,11 @@ public:
     QList<Match> find(const QString &needle) const { return find(needle, first(), end()); }
 
 private:
+    void dropOverLimits();
+
     std::deque<Line> m_lines;
     qint64 m_first = 0;
     int m_limit = DefaultLimit;
+    qint64 m_byteLimit = DefaultBytes;
+    qint64 m_bytes = 0;
 };

@@ -127,7 +127,7 @@ void PortCommands::onOpenFailed(const PortError &e)
 {
     // A lost port that is not back yet: the loss was reported once.
     if (m_reconnect->attempting()) {
-        m_reconnect->attemptFailed();
+        m_reconnect->attemptFailed(e.droppedAtOnce);
         return;
     }
     showNotOpen(e);
@@ -137,8 +137,10 @@ void PortCommands::onOpenFailed(const PortError &e)
 void PortCommands::onLost(const PortError &e)
 {
     showNotOpen(e);
-    showLater(portErrorText(e));
-    m_reconnect->portLost();
+    // A port the waiting reopened and that dropped at once again gets no
+    // box of its own: the first loss was reported, the status tells the rest.
+    if (m_reconnect->portLost())
+        showLater(portErrorText(e));
 }
 
 void PortCommands::showLater(const QString &text)

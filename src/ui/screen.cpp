@@ -155,9 +155,11 @@ void Screen::clear()
 void Screen::restore(const ScrollBack &kept)
 {
     const int limit = m_lines.limit();
+    const qint64 bytes = m_lines.byteLimit();
     clear();
     m_lines = kept;
     m_lines.setLimit(limit);
+    m_lines.setByteLimit(bytes);
     ++m_revision;
     syncScrollBars();
     viewport()->update();
@@ -166,6 +168,14 @@ void Screen::restore(const ScrollBack &kept)
 void Screen::setScrollBackLimit(int lines)
 {
     m_lines.setLimit(lines);
+    ++m_revision;
+    syncScrollBars();
+    viewport()->update();
+}
+
+void Screen::setScrollBackBytes(qint64 bytes)
+{
+    m_lines.setByteLimit(bytes);
     ++m_revision;
     syncScrollBars();
     viewport()->update();

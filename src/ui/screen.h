@@ -43,6 +43,7 @@ public:
     void restore(const ScrollBack &kept);
     void setScrollBackLimit(int lines);
     int scrollBackLimit() const { return m_lines.limit(); }
+    void setScrollBackBytes(qint64 bytes);
 
     // The local time each line came, before it.
     void setShowTimes(bool on);

@@ -1,4 +1,5 @@
 #include "viewer.h"
+#include <deque>
 #include "richtext.h"
 #include "viewerwindow.h"
 #include "loader/programtext.h"
@@ -82,15 +83,59 @@ bool Viewer::showFile(const QString &path)
     const auto bytes = read(path);
     if (!bytes)
         return false;
+    display(path, *bytes);
+    return true;
+}
+
+void Viewer::showFiles(const QStringList &paths)
+{
+    if (paths.size() == 1) {
+        showFile(paths.first());
+        return;
+    }
+    // From the last: only the one that stays shown is loaded, so a long
+    // list costs a look at each file and one read, and it gets one box,
+    // not a box per name.
+    constexpr qsizetype kListed = 5;
+    std::deque<QString> firstFailures; // "path: reason", in the list's order
+    qsizetype failures = 0;
+    bool shown = false;
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+        const QString &path = paths[i];
+        QString reason;
+        if (!shown) {
+            QByteArray bytes;
+            if (programtext::readFile(path, &bytes, &reason)) {
+                display(path, bytes);
+                shown = true;
+                continue;
+            }
+        } else if (programtext::readFile(path, nullptr, &reason)) {
+            continue;
+        }
+        ++failures;
+        firstFailures.push_front(QStringLiteral("%1: %2").arg(path, reason));
+        if (qsizetype(firstFailures.size()) > kListed)
+            firstFailures.pop_back();
+    }
+    if (failures == 0)
+        return;
+    QStringList listed(firstFailures.begin(), firstFailures.end());
+    if (failures > kListed)
+        listed << kMoreUnreadable.arg(failures - kListed);
+    m_dialogs.message(kUnreadableFiles.arg(failures).arg(listed.join(QLatin1Char('\n'))));
+}
+
+void Viewer::display(const QString &path, const QByteArray &bytes)
+{
     m_window.selectTab(1);
     m_window.showViewerMode();
-    m_window.setViewerPlainText(programFileText(*bytes));
+    m_window.setViewerPlainText(programFileText(bytes));
     // The upload from the viewer names the file, and the open dialog
     // starts from it.
     m_openDialog.FileName = path;
     m_source = path;
     m_window.setScreenCaption(kViewingCaption + path);
-    return true;
 }
 
 void Viewer::openAnotherFile()

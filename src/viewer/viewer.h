@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct OpenDialog;
@@ -32,6 +33,10 @@ public:
     // is sent. A file that cannot be read is named in a box, with the
     // reason, and the view stays as it was; false then.
     bool showFile(const QString &path);
+    // Several such files, as handed over at once: the last that can be read
+    // is shown, the others are only checked, and those that cannot be read
+    // are named in one box, the first few of them with the count.
+    void showFiles(const QStringList &paths);
     // "Загрузить": the viewer's text into the controller, under the name of
     // the file it came from.
     void uploadViewerText();
@@ -47,6 +52,7 @@ private:
     // The file's bytes; nullopt after a box naming the file and the reason.
     std::optional<QByteArray> read(const QString &path);
     bool loadProgramFile(const QString &path);
+    void display(const QString &path, const QByteArray &bytes);
     QCoro::Task<> uploadAndShowTerminal(QByteArray text, QString caption);
 
     ControllerSession &m_session;
@@ -62,6 +68,10 @@ private:
 };
 
 inline const QString kViewTitle = QStringLiteral("Открытие файла для просмотра");
+// The box for many files that could not be read: %1 how many, %2 the
+// first few with their reasons, one a line.
+inline const QString kUnreadableFiles = QStringLiteral("Не удалось прочитать файлы (%1):\n%2");
+inline const QString kMoreUnreadable = QStringLiteral("... и ещё %1");
 inline const QString kViewingCaption = QStringLiteral("Просмотр файла ");
 inline const QString kNoHelpFile = QStringLiteral("Справка недоступна: нет файла %1");
 inline const QString kHelpUploadCaption = QStringLiteral("Загрузка страницы справки");

@@ -201,6 +201,32 @@ private slots:
         QCOMPARE(linesOf(quick), entries);
     }
 
+    // A list of twenty thousand, half of it in the file already in another
+    // letter case: one pass writes what key-by-key writing wrote, every key
+    // once, in place or at the end in the list's order.
+    void longListWrittenWhole()
+    {
+        const QString path = freshPath();
+        QByteArray before = "[Macros]\r\n";
+        for (int i = 0; i < 20'000; i += 2)
+            before += "KEY" + QByteArray::number(i) + "=/old/" + QByteArray::number(i) + "\r\n";
+        before += "\r\n[Other]\r\nx=1\r\n";
+        put(path, before);
+        QuickFile quick(path);
+        for (int i = 0; i < 20'000; ++i)
+            quick.append({"key" + QByteArray::number(i) + "=/new/" + QByteArray::number(i)});
+        QString error;
+        QVERIFY2(quick.write(&error), qPrintable(error));
+        QByteArray after = "[Macros]\r\n";
+        for (int i = 0; i < 20'000; i += 2)
+            after += "KEY" + QByteArray::number(i) + "=/new/" + QByteArray::number(i) + "\r\n";
+        for (int i = 1; i < 20'000; i += 2)
+            after += "key" + QByteArray::number(i) + "=/new/" + QByteArray::number(i) + "\r\n";
+        after += "\r\n[Other]\r\nx=1\r\n";
+        QCOMPARE(contentsOf(path), after);
+        QCOMPARE(quick.MacroCount(), quint16(20'000));
+    }
+
     // What is added in a run reaches the file at close and is last after
     // the next start.
     void addedEntryComesBackLast()

@@ -22,6 +22,9 @@ private slots:
     void setLineCarriesEveryValue();
     void answersSayWhatIsInForce();
     void notices();
+    void endlessSubnegotiationIsDroppedAndDataGoesOn_data();
+    void endlessSubnegotiationIsDroppedAndDataGoesOn();
+    void repeatedRequestsAreRefusedOnce();
     void locations_data();
     void locations();
 };
@@ -133,6 +136,73 @@ void TestTelnetComPort::notices()
     QVERIFY(!n.resume);
     n = t.feed(sb(109, QByteArray(1, '\0')), data);
     QVERIFY(n.resume);
+}
+
+void TestTelnetComPort::endlessSubnegotiationIsDroppedAndDataGoesOn_data()
+{
+    QTest::addColumn<qsizetype>("bodyBytes");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("answerTaken");
+    const qsizetype cap = TelnetComPort::MaxSubnegotiation;
+    // The body counts COM-PORT and the command byte too.
+    QTest::newRow("at the cap, in one piece") << cap - 2 << 0 << true;
+    QTest::newRow("one past the cap") << cap - 1 << 0 << false;
+    QTest::newRow("8 MB in one piece") << qsizetype(8) << 0 << false;
+    QTest::newRow("8 MB in 64 KiB reads") << qsizetype(8) << 65536 << false;
+    QTest::newRow("past the cap, byte by byte") << cap + 10 << 1 << false;
+}
+
+void TestTelnetComPort::endlessSubnegotiationIsDroppedAndDataGoesOn()
+{
+    QFETCH(qsizetype, bodyBytes);
+    QFETCH(int, chunk);
+    QFETCH(bool, answerTaken);
+    if (bodyBytes == 8)
+        bodyBytes = 8 << 20;
+    // A baud-rate answer whose value runs on: 0x01 filler, no IAC in it.
+    QByteArray value(bodyBytes, '\x01');
+    TelnetComPort t;
+    LineSettings asked;
+    t.asked(asked);
+    const QByteArray wire = QByteArray("a") + sb(101, value) + QByteArray("b");
+    QByteArray data;
+    qsizetype most = 0;
+    bool changed = false;
+    const qsizetype step = chunk > 0 ? chunk : wire.size();
+    for (qsizetype i = 0; i < wire.size(); i += step) {
+        changed = t.feed(wire.mid(i, step), data).lineChanged || changed;
+        most = qMax(most, t.subnegotiationKept());
+    }
+    // What is kept stays under the cap however long the body runs, and the
+    // data on both sides of it comes through.
+    QVERIFY2(most <= TelnetComPort::MaxSubnegotiation, QByteArray::number(most));
+    QCOMPARE(t.subnegotiationKept(), 0);
+    QCOMPARE(data, QByteArray("ab"));
+    QCOMPARE(changed, answerTaken);
+    // Nothing of it is left over for the next subnegotiation.
+    QVERIFY(t.feed(sb(103, "\x03"), data).lineChanged);
+    QCOMPARE(t.inForce().parity, Parity::Even);
+}
+
+void TestTelnetComPort::repeatedRequestsAreRefusedOnce()
+{
+    TelnetComPort t;
+    QByteArray data;
+    // A server that asks for TERMINAL-TYPE and offers STATUS over and over.
+    QByteArray flood;
+    for (int i = 0; i < 10000; ++i)
+        flood += QByteArray("\xff\xfd\x18\xff\xfb\x05", 6);
+    t.feed(flood, data);
+    QCOMPARE(t.takeReplies(), QByteArray("\xff\xfc\x18\xff\xfe\x05"));
+    t.feed(flood, data);
+    QCOMPARE(t.takeReplies(), QByteArray());
+    // Every option a byte can name: at most one answer each way.
+    QByteArray all;
+    for (int o = 0; o < 256; ++o)
+        all += QByteArray("\xff\xfd", 2) + char(o) + QByteArray("\xff\xfb", 2) + char(o);
+    t.feed(all + all, data);
+    QVERIFY(t.takeReplies().size() <= 2 * 256 * 3);
+    QVERIFY(data.isEmpty());
 }
 
 void TestTelnetComPort::locations_data()

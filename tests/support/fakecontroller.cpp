@@ -1,4 +1,5 @@
 #include "fakecontroller.h"
+#include <QTimer>
 
 FakeController::FakeController(QObject *parent) : SerialDevice(parent)
 {
@@ -15,6 +16,11 @@ DeviceOpening FakeController::open(const QString &location, const LineSettings &
     m_open = true;
     ++openCount;
     take(settings);
+    if (dropAfterOpen)
+        QTimer::singleShot(0, this, [this, opening = openCount] {
+            if (m_open && openCount == opening)
+                hangUp(QStringLiteral("Сервер закрыл соединение"));
+        });
     return DeviceOpening::opened();
 }
 

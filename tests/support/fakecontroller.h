@@ -33,6 +33,9 @@ public:
 
     // Behaviour, set by the test.
     bool failOpen = false;
+    // Opens, and is gone again as soon as the event loop comes round: a
+    // server that accepts and closes at once.
+    bool dropAfterOpen = false;
     QString openError = QStringLiteral("No such file or directory");
     bool echo = true;       // echo every byte but CR, LF and the break bytes
     bool answer = true;     // answer CR and the stop byte with the prompt

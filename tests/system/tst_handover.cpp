@@ -5,6 +5,8 @@
 #include "system/handover.h"
 #include <QFile>
 #include <QLocalSocket>
+#include <memory>
+#include <vector>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +135,61 @@ private slots:
         client.send({QStringLiteral("/b.bas")}, path);
         QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
         QCOMPARE(handed.at(0).at(0).toStringList(), QStringList{QStringLiteral("/b.bas")});
+    }
+
+    // Many peers at once, each sending most of a megabyte and never the
+    // rest: only a few are served at a time, none holds more than one
+    // message, all are let go when they close, and a real start still gets
+    // through afterwards.
+    void halfMessagesByTheHundred()
+    {
+        const QString path = freshPath();
+        HandoverServer server;
+        QVERIFY(server.listen(path));
+        QSignalSpy handed(&server, &HandoverServer::handed);
+        // A message whose list says one name of nearly a megabyte.
+        QByteArray half = QByteArray::fromHex("4f5354480000000100000001") + QByteArray::fromHex("000ffffe");
+        half += QByteArray(512 * 1024, 'a');
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        int mostServed = 0;
+        for (int i = 0; i < 200; ++i) {
+            auto peer = std::make_unique<QLocalSocket>();
+            peer->connectToServer(path);
+            if (peer->waitForConnected(1000)) {
+                peer->write(half);
+                peer->flush();
+            }
+            peers.push_back(std::move(peer));
+            QCoreApplication::processEvents();
+            mostServed = qMax(mostServed, server.peers());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.peers() > 0, 5000);
+        QVERIFY2(mostServed <= 8, qPrintable(QString::number(mostServed)));
+        for (auto &peer : peers)
+            peer->abort();
+        peers.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(server.peers(), 0, 10000);
+        QCOMPARE(handed.size(), 0);
+
+        HandoverClient client;
+        client.send({QStringLiteral("/c.bas")}, path);
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 10000);
+    }
+
+    // A peer that fills what it may send without finishing a message is
+    // let go at once, not after the timeout.
+    void overlongMessageIsCutOff()
+    {
+        const QString path = freshPath();
+        HandoverServer server;
+        QVERIFY(server.listen(path));
+        QLocalSocket peer;
+        peer.connectToServer(path);
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write(QByteArray::fromHex("4f53544800000001000000010010000000"));
+        peer.write(QByteArray(2 << 20, 'a'));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.peers(), 0, 4000);
     }
 
     // The socket lies in the runtime folder, beside the lock.

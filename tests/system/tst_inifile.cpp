@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <csignal>
 #include <sys/resource.h>
 #endif
@@ -352,7 +354,66 @@ private slots:
         QCOMPARE(file.readAll(), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
     }
+
+    // A file that is no regular file, or is far too large, reads as
+    // unreadable at once: a FIFO would hold the start for good.
+    void specialFilesAreUnreadable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("character device") << QStringLiteral("/dev/zero");
+        QTest::newRow("over the bound") << QStringLiteral("large");
+    }
+
+    void specialFilesAreUnreadable()
+    {
+        QFETCH(QString, kind);
+        QString path = kind;
+        if (kind == QLatin1String("fifo")) {
+            path = m_dir.filePath(QStringLiteral("fifo.ini"));
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == QLatin1String("large")) {
+            path = m_dir.filePath(QStringLiteral("large.ini"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(IniFile::MaxBytes + 1)); // sparse: no disk taken
+        }
+        QElapsedTimer took;
+        took.start();
+        const IniFile ini(path);
+        QVERIFY(!ini.readError().isEmpty());
+        QVERIFY(ini.contents().isEmpty());
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    }
 #endif
+
+    // Many keys set at once come out as setting them one by one does: in
+    // place whatever their case, new ones at the end of the section, a key
+    // named twice with its last value.
+    void writeStringsIsWriteStringInTurn_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("sample") << kSample;
+        QTest::newRow("section with blank tail")
+            << QByteArray("[Macros]\r\nOne=a\r\n\r\n[Other]\r\nx=1\r\n");
+        QTest::newRow("repeated key, no line end")
+            << QByteArray("[macros]\nTWO=1\ntwo=2\nthree=3");
+        QTest::newRow("lone CR at the end") << QByteArray("[Macros]\r\nthree=3\r");
+    }
+
+    void writeStringsIsWriteStringInTurn()
+    {
+        QFETCH(QByteArray, file);
+        const QList<QPair<QByteArray, QByteArray>> values = {
+            {"two", "b"}, {"New", " padded "}, {"one", "c"}, {"NEW", "d"}, {"Three", "e"}, {"four", "f"}};
+        const QString path = fileWith(file);
+        IniFile oneByOne(path), together(path);
+        for (const auto &[key, value] : values)
+            oneByOne.writeString("Macros", key, value);
+        together.writeStrings("Macros", values);
+        QCOMPARE(together.contents(), oneByOne.contents());
+    }
 };
 
 QTEST_MAIN(TestIniFile)
