@@ -100,7 +100,6 @@ private:
     // StatusLine, WindowLook: the window's look has no place here.
     void setStatus(const QString &) override {}
     QString status() const override { return {}; }
-    QString composedStatus() const override { return {}; }
     void setCaptions(const QString &, const QString &) override {}
     void restoreCaptions() override {}
     void setBusy(bool, const QString &) override {}
