@@ -24,6 +24,7 @@ private slots:
     void selectionAndCaret();
     void newLinesAreToldAFewTimesASecond();
     void readableTextIsBounded();
+    void toldTextMatchesTheScreen();
 };
 
 namespace {
@@ -155,6 +156,20 @@ void TestAccessibility::readableTextIsBounded()
     QCOMPARE(text->characterCount(), readable * 5 - 1);
     QVERIFY(text->text(0, 4) == QString::number(5000 - readable).rightJustified(4, QLatin1Char('0')));
     QVERIFY(text->text(text->characterCount() - 4, text->characterCount()) == QStringLiteral("4999"));
+}
+
+void TestAccessibility::toldTextMatchesTheScreen()
+{
+    Rig rig;
+    Screen *screen = rig.ui().screen;
+    screen->clear();
+    QTestAccessibility::clearEvents();
+    // Several lines at once on an empty screen, then the rest of the last.
+    screen->addLines({"10 PRINT 1", "20 END"});
+    screen->extendLastLine(" REM");
+    QTRY_VERIFY(!insertedInto(screen).isEmpty());
+    QCOMPARE(insertedInto(screen).join(QString()), QStringLiteral("10 PRINT 1\n20 END REM"));
+    QCOMPARE(textOf(screen)->text(0, -1), QStringLiteral("10 PRINT 1\n20 END REM"));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,6 +1,6 @@
 #include "commandhistory.h"
+#include "system/fileread.h"
 #include "system/filewrite.h"
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -19,13 +19,11 @@ QString pathBeside(const QString &settingsFile)
 
 QStringList read(const QString &path, int limit)
 {
-    const QFileInfo fi(path);
-    if (!fi.isFile() || fi.size() > kMaxBytes)
+    QByteArray bytes;
+    QString ignored;
+    if (readRegularFile(path, kMaxBytes, &bytes, &ignored) != FileReadResult::Read)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.read(kMaxBytes));
+    const QString text = QString::fromUtf8(bytes);
     QStringList out;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QString command = QString(line).remove(QLatin1Char('\r'));

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <utility>
 #include <QToolButton>
 #include <algorithm>
 
@@ -104,10 +105,12 @@ QStringList Screen::lines() const
 void Screen::addLines(const QList<QByteArray> &oem)
 {
     const qint64 from = m_lines.end();
+    bool afterAnother = !m_lines.isEmpty();
     m_lines.append(oem, QDateTime::currentMSecsSinceEpoch());
     ++m_revision;
+    // A line break goes before each line but the very first kept.
     for (const QByteArray &line : oem)
-        m_announcer->added(line, true);
+        m_announcer->added(line, std::exchange(afterAnother, true));
     if (!m_findText.isEmpty())
         findIn(from, m_lines.end());
     syncScrollBars();

@@ -146,7 +146,7 @@ void ScreenAnnouncer::added(const QByteArray &oem, bool newLine)
     // Nobody listens: nothing is kept, nothing costs.
     if (!QAccessible::isActive())
         return;
-    if (newLine && m_screen->lineCount() > 1)
+    if (newLine)
         m_pending += QLatin1Char('\n');
     m_pending += ScrollBack::shownText(oem);
     // Only the newest of a flood can be spoken anyway.

@@ -29,8 +29,8 @@ class ScreenAnnouncer : public QObject
 {
 public:
     explicit ScreenAnnouncer(Screen *screen);
-    // Bytes that joined the end of the screen: a new line, or the rest of
-    // the newest one.
+    // Bytes that joined the end of the screen: a line after another (so a
+    // line break goes first), or the first line or the rest of the newest.
     void added(const QByteArray &oem, bool newLine);
 
     static constexpr int PeriodMs = 250;

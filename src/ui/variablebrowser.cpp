@@ -2,6 +2,7 @@
 #include "formatdialog.h"
 #include "text/codepage.h"
 #include "system/dialogs.h"
+#include "system/fileread.h"
 #include "controller/statusline.h"
 #include "controller/session.h"
 #include "terminal/terminalsettings.h"
@@ -189,16 +190,22 @@ void VariableBrowser::loadNames()
     const QString path = varListPath();
     QList<QByteArray> names;
     // The file only offers names; any name can be typed without it.
-    if (!QFileInfo(path).isFile()) {
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(path, kMaxNamesFile, &bytes, &why)) {
+    case FileReadResult::Missing:
         m_toldNamesFile = true;
         m_status->setStatus(QStringLiteral("Не найден файл \"%1\": имён для выбора нет, имя можно ввести").arg(path));
-    } else if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        break;
+    case FileReadResult::Refused:
         m_toldNamesFile = true;
-        m_status->setStatus(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
-    } else {
-        names = varformat::varListNames(file.read(kMaxNamesFile));
+        m_status->setStatus(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, why));
+        break;
+    case FileReadResult::Read:
+        names = varformat::varListNames(bytes);
         if (std::exchange(m_toldNamesFile, false))
             m_status->setStatus(QString());
+        break;
     }
 
     const QString typed = nameBox->currentText();
